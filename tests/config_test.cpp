@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/config.h"
+#include "foundation/text.h"
+
+using namespace tessaly;
+namespace fs = std::filesystem;
+
+namespace {
+
+ConfigPtr Parse(const std::string& ascii) { return ConfigParse(AnsiToU16(ascii)); }
+
+std::vector<std::u16string> Names(const CONFIG* c) {
+  std::vector<std::u16string> out;
+  ConfigIterate(c, [&](CONFIG& e) {
+    out.push_back(e.name);
+    return true;
+  });
+  return out;
+}
+
+fs::path TempDir() {
+  fs::path d = fs::temp_directory_path() / ("tessaly-config-" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  return d;
+}
+
+}  // namespace
+
+TEST(ConfigTree, LaterStatementInOtherCaseReplacesValueAndKeepsFirstSpelling) {
+  auto c = Parse("width = 1; WIDTH = 2;");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(ConfigGetInteger(c.get(), u"Width"), 2);
+  EXPECT_EQ(Names(c.get()), std::vector<std::u16string>{u"width"});
+}
+
+TEST(ConfigTree, NumbersAndStringsParseAsTheGrammarSays) {
+  struct Case {
+    const char* text;
+    ConfigKind kind;
+    int32_t integer;
+    std::u16string string;
+  } cases[] = {
+      {"v = 1.5;", ConfigKind::Float, 1, u""},
+      {"v = -1.5;", ConfigKind::Float, -1, u""},
+      {"v = ;", ConfigKind::Integer, 0, u""},
+      {"v = -;", ConfigKind::Integer, 0, u""},
+      {"v = 99999999999;", ConfigKind::Integer, 2147483647, u""},
+      {"v = -99999999999;", ConfigKind::Integer, -2147483647 - 1, u""},
+      {"v = 3e9999999.5;", ConfigKind::Integer, 0, u""},  // malformed: marked by kind below
+      {"v = \"a\\065b\";", ConfigKind::String, 0, u"aAb"},
+      {"v = \"a\\\"b\";", ConfigKind::String, 0, u"a\"b"},
+      {"v = \"\\t\\n\\r\\\\x\";", ConfigKind::String, 0, u"\t\n\r\\x"},
+      {"v = \"two\r\nlines\";", ConfigKind::String, 0, u"two\r\nlines"},
+      {"v /* c */ = /* c */ 7 // c\n ;", ConfigKind::Integer, 7, u""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    auto c = Parse(k.text);
+    if (std::string(k.text).find("e9999") != std::string::npos) {
+      EXPECT_FALSE(c);
+      continue;
+    }
+    ASSERT_TRUE(c);
+    CONFIG* e = ConfigFindEntry(c.get(), u"v");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, k.kind);
+    if (k.kind == ConfigKind::String) {
+      EXPECT_EQ(e->string, k.string);
+    } else {
+      EXPECT_EQ(ConfigGetInteger(c.get(), u"v"), k.integer);
+    }
+  }
+}
+
+TEST(ConfigTree, MalformedTextFailsTheWholeLoad) {
+  const char* bad[] = {
+      "v = 12ab;", "v = \"open;", "v = \"x\"", "= 3;", "{ a; }", "v = \"\\12x\";", "v", "v = 1",
+      "a { b = \"x\" c; }",
+  };
+  for (const char* t : bad) {
+    SCOPED_TRACE(t);
+    EXPECT_FALSE(Parse(t));
+  }
+}
+
+TEST(ConfigTree, StructureRulesOfTheGrammar) {
+  // An unclosed subsection at the end is accepted with what was read.
+  auto c = Parse("outer { inner = 4;");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(ConfigGetInteger(ConfigGetSubsection(c.get(), u"outer"), u"inner"), 4);
+  // A top-level "}" ends reading; the rest is ignored even if malformed.
+  c = Parse("a = 1; } b = 2 garbage");
+  ASSERT_TRUE(c);
+  EXPECT_FALSE(ConfigNodeExists(c.get(), u"b"));
+  // Extra semicolons, atoms, names holding quotes and braces.
+  c = Parse(";; atom; we\"ird} = 5;; /* open comment");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(ConfigFindEntry(c.get(), u"atom")->kind, ConfigKind::Atom);
+  EXPECT_EQ(ConfigGetInteger(c.get(), u"we\"ird}"), 5);
+  EXPECT_TRUE(ConfigNodeExists(c.get(), u"node-root"));
+}
+
+TEST(ConfigTree, NestingDeeperThanTheLimitIsMalformed) {
+  std::string ok, deep;
+  for (int i = 0; i < kConfigMaxDepth; ++i) ok += "s {";
+  for (int i = 0; i <= kConfigMaxDepth; ++i) deep += "s {";
+  EXPECT_TRUE(Parse(ok));
+  EXPECT_FALSE(Parse(deep));
+}
+
+TEST(ConfigTree, IterationFollowsTheTreeShapeNotInsertionOrSorting) {
+  auto c = ConfigCreate();
+  // Names below "node-root" hang left of the sentinel, the others right:
+  //        node-root
+  //       m         x
+  //     b             z
+  //    a c
+  for (const char16_t* n : {u"m", u"b", u"x", u"a", u"c", u"z"}) ConfigSetAtom(c.get(), n);
+  EXPECT_EQ(Names(c.get()), (std::vector<std::u16string>{u"m", u"x", u"z", u"b", u"a", u"c"}));
+}
+
+TEST(ConfigTree, SortedKeysMakeLongChainsThatAreWalkedCopiedAndFreedSafely) {
+  // Sorted insertion makes a chain of right children. Building it through the setters
+  // is quadratic, so link a deep chain by hand; walking, copying, writing and freeing
+  // it must not recurse on its depth.
+  auto c = ConfigCreate();
+  const int n = 300000;
+  CONFIG* tail = c.get();
+  for (int i = 0; i < n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%07d", i);  // all above "node-root"
+    tail->right = std::make_unique<CONFIG>();
+    tail = tail->right.get();
+    tail->name = AnsiToU16(name);
+    tail->kind = ConfigKind::Integer;
+    tail->integer = i;
+  }
+  EXPECT_EQ(ConfigGetInteger(c.get(), u"p0000007"), 7);
+  auto copy = ConfigDuplicate(c.get());
+  int visited = 0;
+  ConfigIterate(copy.get(), [&](CONFIG& e) { return e.integer == visited++; });
+  EXPECT_EQ(visited, n);
+  std::string bytes = ConfigSerialize(copy.get());
+  EXPECT_GT(bytes.size(), static_cast<size_t>(n) * 20);
+}
+
+TEST(ConfigTree, DeletingKeepsEveryOtherEntryFindable) {
+  auto c = ConfigCreate();
+  const char16_t* names[] = {u"m", u"b", u"x", u"a", u"c", u"z", u"y", u"n"};
+  int v = 0;
+  for (auto n : names) ConfigSetInteger(c.get(), n, v++);
+  for (int del = 0; del < 8; ++del) {
+    auto d = ConfigDuplicate(c.get());
+    ConfigDeleteNode(d.get(), names[del]);
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(del * 10 + i);
+      EXPECT_EQ(ConfigNodeExists(d.get(), names[i]), i != del);
+      if (i != del) {
+        EXPECT_EQ(ConfigGetInteger(d.get(), names[i]), i);
+      }
+    }
+  }
+  ConfigDeleteNode(c.get(), u"node-root");
+  ConfigDeleteNode(c.get(), u"missing");
+  EXPECT_EQ(Names(c.get()).size(), 8u);
+}
+
+TEST(ConfigTree, GettersGiveNeutralValuesAndBufferRules) {
+  auto c = Parse("s = \"abcdef\"; i = 3; f = -2.75; sub { }");
+  ASSERT_TRUE(c);
+  char16_t buf[8] = {u'#', u'#', 0};
+  EXPECT_FALSE(ConfigGetString(c.get(), u"s", buf, 4));
+  EXPECT_EQ(std::u16string(buf), u"abc");
+  EXPECT_TRUE(ConfigGetString(c.get(), u"s", buf, 7));
+  EXPECT_EQ(std::u16string(buf), u"abcdef");
+  buf[0] = u'#';
+  EXPECT_FALSE(ConfigGetString(c.get(), u"missing", buf, 8));
+  EXPECT_EQ(buf[0], u'#');
+  EXPECT_FALSE(ConfigGetString(c.get(), u"s", buf, 0));
+  EXPECT_TRUE(ConfigGetString(c.get(), u"i", buf, 8));  // other kind: empty, success
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(ConfigGetStringLength(c.get(), u"s"), 6u);
+  EXPECT_EQ(ConfigGetInteger(c.get(), u"f"), -2);
+  EXPECT_FLOAT_EQ(ConfigGetFloat(c.get(), u"i"), 3.0f);
+  EXPECT_EQ(ConfigGetInteger(c.get(), u"s"), 0);
+  EXPECT_EQ(ConfigGetSubsection(c.get(), u"s"), nullptr);
+  EXPECT_TRUE(ConfigIsEmpty(ConfigGetSubsection(c.get(), u"sub")));
+  char abuf[8];
+  EXPECT_TRUE(ConfigGetStringA(c.get(), u"s", abuf, 8));
+  EXPECT_STREQ(abuf, "abcdef");
+}
+
+TEST(ConfigTree, SettingAStringFromItsOwnValueIsSafe) {
+  auto c = ConfigCreate();
+  ConfigSetString(c.get(), u"k", u"a fairly long value that lives on the heap");
+  CONFIG* e = ConfigFindEntry(c.get(), u"k");
+  ConfigSetString(c.get(), u"K", e->string);
+  EXPECT_EQ(ConfigGetStringValue(c.get(), u"k"), u"a fairly long value that lives on the heap");
+  EXPECT_EQ(e->name, u"k");
+  // Replacing a subsection by a string frees it; replacing a string by a subsection too.
+  ConfigAddSubsection(c.get(), u"k");
+  EXPECT_TRUE(ConfigGetSubsection(c.get(), u"k"));
+  ConfigSetInteger(c.get(), u"k", 5);
+  EXPECT_EQ(ConfigGetSubsection(c.get(), u"k"), nullptr);
+  CONFIG* sub = ConfigGetOrAddSubsection(c.get(), u"k");
+  EXPECT_EQ(sub, ConfigGetOrAddSubsection(c.get(), u"k"));
+}
+
+TEST(ConfigFile, WritingAndReadingBackKeepsNamesKindsAndValues) {
+  auto c = ConfigCreate();
+  ConfigSetInteger(c.get(), u"int", -42);
+  ConfigSetFloat(c.get(), u"float", 1.25f);
+  ConfigSetString(c.get(), u"str", u"tab\tquote\"back\\slash\r\nend\u00e9\u20ac");
+  ConfigSetAtom(c.get(), u"atom");
+  CONFIG* s = ConfigAddSubsection(c.get(), u"section");
+  ConfigSetInteger(ConfigAddSubsection(s, u"deeper"), u"x", 1);
+  fs::path p = TempDir() / "roundtrip.cfg";
+  ASSERT_EQ(ConfigWrite(c.get(), p), 0);
+  auto back = ConfigLoad(p);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(Names(back.get()), Names(c.get()));
+  EXPECT_EQ(ConfigGetInteger(back.get(), u"int"), -42);
+  EXPECT_FLOAT_EQ(ConfigGetFloat(back.get(), u"float"), 1.25f);
+  EXPECT_EQ(ConfigGetStringValue(back.get(), u"str"), ConfigGetStringValue(c.get(), u"str"));
+  EXPECT_EQ(ConfigFindEntry(back.get(), u"atom")->kind, ConfigKind::Integer);
+  EXPECT_EQ(ConfigGetInteger(ConfigGetSubsection(ConfigGetSubsection(back.get(), u"section"), u"deeper"), u"x"), 1);
+  // The file is UTF-16LE with a byte-order mark, lines end in CR LF, floats have six decimals.
+  std::string bytes = ConfigSerialize(c.get());
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  EXPECT_NE(text.find(u"float = 1.250000;\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\r\nsection\r\n{\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\t\tx = 1;\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"atom = ;\r\n"), std::u16string::npos);
+}
+
+TEST(ConfigFile, EightBitAndUtf16FilesWithTheSameTextAreEqual) {
+  const std::string text = "name = \"caf\xe9 \x80\"; n { v = 2; }";
+  auto eight = ConfigLoadFromBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  std::u16string wide = AnsiToU16(text);
+  std::string bytes = "\xFF\xFE";
+  for (char16_t ch : wide) bytes += {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)};
+  bytes += 'x';  // an odd final byte is dropped
+  auto sixteen = ConfigLoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_TRUE(eight && sixteen);
+  EXPECT_EQ(ConfigGetStringValue(eight.get(), u"name"), u"caf\u00e9 \u20ac");
+  EXPECT_EQ(ConfigGetStringValue(eight.get(), u"name"), ConfigGetStringValue(sixteen.get(), u"name"));
+  EXPECT_EQ(ConfigSerialize(eight.get()), ConfigSerialize(sixteen.get()));
+}
+
+TEST(ConfigFile, Utf8ByteOrderMarkIsPartOfTheFirstName) {
+  const std::string text = "\xEF\xBB\xBFkey = 1;";
+  auto c = ConfigLoadFromBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  ASSERT_TRUE(c);
+  EXPECT_EQ(ConfigGetInteger(c.get(), u"\u00ef\u00bb\u00bfkey"), 1);
+}
+
+TEST(ConfigFile, MissingEmptyAndUnwritableFilesFail) {
+  fs::path dir = TempDir();
+  EXPECT_FALSE(ConfigLoad(dir / "does-not-exist.cfg"));
+  std::ofstream(dir / "empty.cfg").close();
+  EXPECT_FALSE(ConfigLoad(dir / "empty.cfg"));
+  auto c = ConfigCreate();
+  EXPECT_EQ(ConfigWrite(c.get(), dir / "no-such-folder" / "x.cfg"), 1);
+}
+
+TEST(ConfigFile, WriteReplacesTheFileWithoutLeavingTemporaries) {
+  fs::path dir = TempDir() / "replace";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto c = ConfigCreate();
+  ConfigSetInteger(c.get(), u"v", 1);
+  ASSERT_EQ(ConfigWrite(c.get(), dir / "a.cfg"), 0);
+  ConfigSetInteger(c.get(), u"v", 2);
+  ASSERT_EQ(ConfigWrite(c.get(), dir / "a.cfg"), 0);
+  EXPECT_EQ(ConfigGetInteger(ConfigLoad(dir / "a.cfg").get(), u"v"), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}

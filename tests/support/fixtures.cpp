@@ -1,0 +1,70 @@
+#include "support/fixtures.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace tessaly::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  path = fs::temp_directory_path() /
+         ("tessaly-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  fs::remove_all(path);
+  fs::create_directories(path);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path, ec);
+}
+
+fs::path FreedoomWad(const std::string& name) { return fs::path("/usr/share/games/doom") / name; }
+
+void PutLE16(std::vector<uint8_t>& out, int v) {
+  out.push_back(static_cast<uint8_t>(v & 0xFF));
+  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+
+void PutLE32(std::vector<uint8_t>& out, int64_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+}
+
+std::vector<uint8_t> BuildWadBytes(const char ident[4],
+                                   const std::vector<std::pair<std::string, std::vector<uint8_t>>>& lumps) {
+  std::vector<uint8_t> out(ident, ident + 4);
+  PutLE32(out, static_cast<int64_t>(lumps.size()));
+  size_t dataSize = 0;
+  for (auto& l : lumps) dataSize += l.second.size();
+  PutLE32(out, static_cast<int64_t>(12 + dataSize));
+  std::vector<uint8_t> dir;
+  for (auto& l : lumps) {
+    PutLE32(dir, static_cast<int64_t>(out.size()));
+    PutLE32(dir, static_cast<int64_t>(l.second.size()));
+    char name[8] = {};
+    std::memcpy(name, l.first.data(), std::min<size_t>(8, l.first.size()));
+    dir.insert(dir.end(), name, name + 8);
+    out.insert(out.end(), l.second.begin(), l.second.end());
+  }
+  out.insert(out.end(), dir.begin(), dir.end());
+  return out;
+}
+
+void WriteFileBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFileBytes(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+}  // namespace tessaly::test

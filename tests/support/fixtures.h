@@ -1,0 +1,34 @@
+// Small helpers shared by tests: temporary folders, byte building, Freedoom paths.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessaly::test {
+
+// A fresh empty folder under the temporary folder, removed when the guard goes.
+struct TempDir {
+  std::filesystem::path path;
+  explicit TempDir(const std::string& tag);
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::filesystem::path operator/(const std::string& name) const { return path / name; }
+};
+
+// The Freedoom IWADs (Debian package freedoom).
+std::filesystem::path FreedoomWad(const std::string& name);  // "freedoom1.wad" / "freedoom2.wad"
+
+// A wad image from (name, data) lumps, laid out header, data, directory.
+std::vector<uint8_t> BuildWadBytes(const char ident[4],
+                                   const std::vector<std::pair<std::string, std::vector<uint8_t>>>& lumps);
+
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
+
+void PutLE16(std::vector<uint8_t>& out, int v);
+void PutLE32(std::vector<uint8_t>& out, int64_t v);
+
+}  // namespace tessaly::test
