@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Add(wad, "TEXTURE1", tex, texLength);
   Add(wad, "PNAMES", pnames, pnamesLength);
   std::string patchName = "PATCH";
-  if (pnamesLength >= 12) patchName.assign(reinterpret_cast<const char*>(pnames + 4), strnlen(reinterpret_cast<const char*>(pnames + 4), 8));
+  if (pnamesLength >= 12)
+    patchName.assign(reinterpret_cast<const char*>(pnames + 4),
+                     strnlen(reinterpret_cast<const char*>(pnames + 4), 8));
   if (!patchName.empty()) Add(wad, patchName, patch, patchLength);
   Add(wad, "TX_START", nullptr, 0);
   Add(wad, "DEFS", tex, texLength);  // read as text when it holds the word TEXTURE

@@ -7,9 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace tessaly {
+
+struct CONFIG;
+struct WAD;
 
 constexpr int32_t kMaxMapRecords = 65536;
 constexpr uint16_t kNoSidedef = 0xFFFF;
@@ -95,5 +101,80 @@ using MapPtr = std::unique_ptr<MAP>;
 
 // All five arrays for 65536 zeroed records, every count 0.
 MapPtr AllocateMapStructure();
+// Frees the map and its arrays.
+void DestroyMapStructure(MapPtr map);
+
+// MapLoad flags.
+constexpr unsigned MLF_SECTORS = 0x01;
+constexpr unsigned MLF_LINEDEFS = 0x02;
+constexpr unsigned MLF_SIDEDEFS = 0x04;
+constexpr unsigned MLF_VERTICES = 0x08;
+constexpr unsigned MLF_THINGS = 0x10;
+constexpr unsigned MLF_THINGNYBBLE = 0x20;  // split the thing-type nybble off after loading things
+constexpr unsigned MLF_EDITING = 0x40;      // unshare sidedefs, drop unused vertices and zero-length linedefs
+constexpr unsigned MLF_ALLLUMPS = 0x1F;
+constexpr unsigned MLF_EDIT = 0x5F;              // the editor, without the nybble
+constexpr unsigned MLF_EDIT_THINGNYBBLE = 0x7F;  // the editor, game uses the nybble
+constexpr unsigned MLF_PREVIEW = 0x0A;           // linedefs and vertices only
+
+// MapLoad results.
+constexpr int MAPLOAD_OK = 0;
+constexpr int MAPLOAD_NO_WAD = -1;            // no wad (the registry form: id not registered)
+constexpr int MAPLOAD_NO_MARKER = -2;         // no lump with the map's name
+constexpr int MAPLOAD_MISSING_LUMP = -3;      // one of the five map lumps is missing after the marker
+constexpr int MAPLOAD_BAD_REFERENCE = -4;     // a reference to a missing record, or a count the
+                                              // 16-bit references cannot address
+constexpr int MAPLOAD_TOO_MANY_RECORDS = -5;  // a requested lump holds more than 65536 records
+constexpr int MAPLOAD_READ_FAILED = -6;       // a requested lump could not be read from the file
+
+// Loads the requested kinds of the map `lumpName` (8-bit, case-sensitive) into `map`.
+// 0, or a negative MAPLOAD_* code; after a failure the records already loaded stay in
+// the map for the caller to discard.
+int MapLoad(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags);
+
+// Replaces (at the old marker's position) or appends the map `lumpName` in the wad:
+// marker, THINGS, LINEDEFS, SIDEDEFS, VERTEXES, SEGS, SSECTORS, NODES, SECTORS,
+// REJECT, BLOCKMAP (node lumps empty), then any other lumps of the old map that the
+// configuration's "maplumpnames" lists, in their old order. The map is not changed
+// (with "thingeffectnybble" set the types are written with their parameter). False,
+// and the wad unchanged, for a null argument or an old lump that cannot be read.
+bool UpdateMapToWadStructure(const MAP* map, WAD* wad, std::string_view lumpName, const CONFIG* gameConfig);
+
+// 1 when the wad holds no lump of that name; otherwise 0 after deleting the marker and
+// the run of following lumps named in the configuration's "maplumpnames".
+int DeleteMap(WAD* wad, std::string_view lumpName, const CONFIG* gameConfig);
+
+// 0 after renaming the marker (the map's other lumps keep their names); 1 for a null
+// wad; 2 when the old name is not in the wad.
+int RenameMapInWad(WAD* wad, std::string_view oldName, std::string_view newName);
+
+// Calls back with every lump name of the wad that is a map lump name, in directory order.
+void IterateMapLumpNames(const WAD* wad, const std::function<void(const std::u16string& name)>& callback);
+
+// Whole-name, case-sensitive match of "MAP##", "MAP[A-Z][0-9A-Z]" or "E#M#".
+bool IsMapLumpnameA(std::string_view name);
+// The same for UTF-16, of which at most 8 characters are converted to ANSI.
+bool IsMapLumpnameW(std::u16string_view name);
+
+// MAP00-MAP99 give 0-99, MAPA0-MAPZZ give 100-1035 (only the first five characters are
+// read); -1 when the name does not begin with "MAP", -2 for a digit followed by a
+// non-digit, -3 for a fourth character that is not an upper-case letter or a fifth that
+// is neither a digit nor an upper-case letter.
+int MapNumberFromLumpname(std::string_view name);
+// 0 and the terminated name of map 1-1035 in `buffer`; 1 for a number of 0 or less, 2
+// above 1035, the buffer then holding "MAP".
+int MapLumpnameFromNumber(int number, char buffer[6]);
+// 0 and the first of MAP01 ... MAPZZ that no lump of the wad is named; 1 when all are taken.
+int GetFirstFreeMapLumpname(const WAD* wad, char buffer[6]);
+
+// True when the linedef's front or back sidedef (where it has one) refers to the sector.
+bool LinedefBelongsToSector(const MAP& map, int32_t linedef, int32_t sector);
+// True when the index is not 0xFFFF and below the sidedef count.
+bool SidedefExists(const MAP& map, int32_t sidedef);
+
+// Moves each thing type's upper 4 bits into its type parameter (type keeps the low 12).
+void DecodeThingTypeNybble(MAP& map);
+// Puts each type parameter back into the type's upper 4 bits and clears the parameter.
+void EncodeThingTypeNybble(MAP& map);
 
 }  // namespace tessaly

@@ -1,0 +1,780 @@
+#include "engine/mapobjgrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/marks.h"
+
+namespace tessaly {
+
+namespace {
+
+// Raw element access: these sit in every scan, where unique_ptr's operator[] costs a
+// call per use in unoptimised builds.
+const VERTEX& V1(const MAP& map, int32_t linedef) { return map.vertices.get()[map.linedefs.get()[linedef].v1]; }
+const VERTEX& V2(const MAP& map, int32_t linedef) { return map.vertices.get()[map.linedefs.get()[linedef].v2]; }
+
+int32_t TruncatedDistance(double dx, double dy) { return static_cast<int32_t>(std::sqrt(dx * dx + dy * dy)); }
+
+// The sector of the linedef's sidedef on `side`, or -1 when the side has no sidedef
+// or the sidedef names no existing sector.
+int32_t SideSector(const MAP& map, int32_t linedef, int side) {
+  const uint16_t sd = side == 0 ? map.linedefs[linedef].s1 : map.linedefs[linedef].s2;
+  if (sd >= map.iSidedefs) return kHalfLineNoSidedef;
+  const int32_t sector = map.sidedefs[sd].sector;
+  return sector >= 0 && sector < map.iSectors ? sector : kHalfLineNoSidedef;
+}
+
+// The grid's cells seen as a continuous plane, optionally scaled (2 for doubled
+// coordinates). Cell c covers [origin + c * w, origin + (c + 1) * w); the border cells
+// reach on to infinity, so every point lies in exactly one cell.
+struct Lattice {
+  int64_t ox, oy, w, h;
+  int32_t columns, rows;
+};
+
+Lattice LatticeOf(const MOG& grid, int64_t scale) {
+  return Lattice{grid.originX * scale, grid.originY * scale, grid.cellWidth * scale, grid.cellHeight * scale,
+                 grid.columns, grid.rows};
+}
+
+int32_t LatticeCell(int64_t v, int64_t origin, int64_t size, int32_t count) {
+  // Floor division, so that scaled odd coordinates below the origin stay outside.
+  int64_t d = v - origin;
+  int64_t c = d >= 0 ? d / size : -((-d + size - 1) / size);
+  return static_cast<int32_t>(std::clamp<int64_t>(c, 0, count - 1));
+}
+
+// One step of the walk along the line (x1, y1) -> (x2, y2), in lattice units.
+bool LatticeStep(const Lattice& g, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t& column, int32_t& row,
+                 double* distance, bool halfLine) {
+  const int64_t dx = x2 - x1, dy = y2 - y1;
+  bool stepX = false, stepY = false;
+  int64_t nx = 0, ny = 0;  // distances along each axis to the boundary crossed next
+  if (dx > 0 && column < g.columns - 1) {
+    stepX = true;
+    nx = g.ox + (column + 1) * g.w - x1;
+  } else if (dx < 0 && column > 0) {
+    stepX = true;
+    nx = x1 - (g.ox + column * g.w);
+  }
+  if (dy > 0 && row < g.rows - 1) {
+    stepY = true;
+    ny = g.oy + (row + 1) * g.h - y1;
+  } else if (dy < 0 && row > 0) {
+    stepY = true;
+    ny = y1 - (g.oy + row * g.h);
+  }
+  if (!stepX && !stepY) return false;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  // The crossing parameters are nx / adx and ny / ady; compare them exactly.
+  if (stepX && stepY) {
+    const __int128 lhs = static_cast<__int128>(nx) * ady, rhs = static_cast<__int128>(ny) * adx;
+    if (lhs < rhs) stepY = false;
+    else if (rhs < lhs) stepX = false;
+  }
+  const int64_t num = stepX ? nx : ny, den = stepX ? adx : ady;
+  if (!halfLine && num > den) return false;  // the segment ends first
+  if (distance) *distance = static_cast<double>(num) / static_cast<double>(den) * std::hypot(double(dx), double(dy));
+  if (stepX) column += dx > 0 ? 1 : -1;
+  if (stepY) row += dy > 0 ? 1 : -1;
+  return true;
+}
+
+// A lower bound, in truncated map units, on the distance from the point to anything
+// inside the cell: the closed continuous cell, less a little slack for the rounding of
+// the distances it is compared with.
+constexpr double kBoundSlack = 0.01;
+
+int32_t BoundFromDistance(double d) {
+  d -= kBoundSlack;
+  return d <= 0 ? 0 : static_cast<int32_t>(d);
+}
+
+struct CellBox {
+  double left, bottom, right, top;
+};
+
+CellBox ContinuousCell(const MOG& g, int32_t c, int32_t r) {
+  constexpr double kFar = 1e9;
+  CellBox box;
+  box.left = c == 0 ? -kFar : g.originX + double(c) * g.cellWidth;
+  box.right = c == g.columns - 1 ? kFar : g.originX + double(c + 1) * g.cellWidth;
+  box.bottom = r == 0 ? -kFar : g.originY + double(r) * g.cellHeight;
+  box.top = r == g.rows - 1 ? kFar : g.originY + double(r + 1) * g.cellHeight;
+  return box;
+}
+
+double PointBoxDistance(const CellBox& b, double x, double y) {
+  const double dx = x < b.left ? b.left - x : (x > b.right ? x - b.right : 0.0);
+  const double dy = y < b.bottom ? b.bottom - y : (y > b.top ? y - b.top : 0.0);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// True distance from a point to a segment (no clamping inside the ends).
+double PointSegmentDistance(double x1, double y1, double x2, double y2, double px, double py) {
+  const double dx = x2 - x1, dy = y2 - y1, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((px - x1) * dx + (py - y1) * dy) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(px - (x1 + t * dx), py - (y1 + t * dy));
+}
+
+// Whether the segment meets the box (Liang-Barsky clipping).
+bool SegmentMeetsBox(const CellBox& b, double x1, double y1, double x2, double y2) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - b.left, b.right - x1, y1 - b.bottom, b.top - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+    } else {
+      const double t = q[i] / p[i];
+      if (p[i] < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      if (t0 > t1) return false;
+    }
+  }
+  return true;
+}
+
+double SegmentBoxDistance(const CellBox& b, double x1, double y1, double x2, double y2) {
+  if (SegmentMeetsBox(b, x1, y1, x2, y2)) return 0.0;
+  double d = std::min(PointBoxDistance(b, x1, y1), PointBoxDistance(b, x2, y2));
+  const double cx[2] = {b.left, b.right}, cy[2] = {b.bottom, b.top};
+  for (double x : cx)
+    for (double y : cy) d = std::min(d, PointSegmentDistance(x1, y1, x2, y2, x, y));
+  return d;
+}
+
+// The generic grid search. `bound(c, r)` is a lower bound on the distance of anything
+// in cell (c, r); `search(cell, best, bestIndex)` improves (best, bestIndex) from one
+// cell's objects, preferring the lower index among equal distances.
+//
+// Rings of cells around the source's cell range are searched until one yields an
+// object (or the rings cover the grid). Then only the cells within the best distance
+// of the source can still hold a nearer object or an equal one of lower index: the
+// rest of the box of those cells is searched, cells whose bound exceeds the best
+// distance skipped.
+template <class Bound, class Search>
+int32_t FindNearestObjectInMOG(const MOG& g, const MAPRECT& source, Bound bound, Search search, int32_t& best) {
+  const int32_t cmin = GetMOGColFromAbscissa(g, source.left), cmax = GetMOGColFromAbscissa(g, source.right);
+  const int32_t rmin = GetMOGRowFromOrdinate(g, source.bottom), rmax = GetMOGRowFromOrdinate(g, source.top);
+  int32_t bestIndex = -1;
+
+  auto visit = [&](int32_t c, int32_t r) {
+    const DYNAMICINTARRAY& cell = g.cells[static_cast<size_t>(c) * g.rows + r];
+    if (cell.items.empty()) return;
+    if (bestIndex >= 0 && bound(c, r) > best) return;
+    search(cell, best, bestIndex);
+  };
+
+  // The rectangle of cells searched so far: cmin - k .. cmax + k by rmin - k .. rmax + k.
+  int64_t k = 0;
+  for (;; ++k) {
+    const int64_t c0 = cmin - k, c1 = cmax + k, r0 = rmin - k, r1 = rmax + k;
+    if (k == 0) {
+      for (int32_t c = cmin; c <= cmax; ++c)
+        for (int32_t r = rmin; r <= rmax; ++r) visit(c, r);
+    } else {
+      const int32_t cl = static_cast<int32_t>(std::max<int64_t>(c0, 0));
+      const int32_t ch = static_cast<int32_t>(std::min<int64_t>(c1, g.columns - 1));
+      for (int64_t r : {r0, r1}) {
+        if (r < 0 || r >= g.rows) continue;
+        for (int32_t c = cl; c <= ch; ++c) visit(c, static_cast<int32_t>(r));
+      }
+      const int32_t rl = static_cast<int32_t>(std::max<int64_t>(r0 + 1, 0));
+      const int32_t rh = static_cast<int32_t>(std::min<int64_t>(r1 - 1, g.rows - 1));
+      for (int64_t c : {c0, c1}) {
+        if (c < 0 || c >= g.columns) continue;
+        for (int32_t r = rl; r <= rh; ++r) visit(static_cast<int32_t>(c), r);
+      }
+    }
+    if (c0 <= 0 && c1 >= g.columns - 1 && r0 <= 0 && r1 >= g.rows - 1) return bestIndex;  // the whole grid
+    if (bestIndex >= 0) break;
+  }
+
+  // Every cell of the box within best + 1 of the source (widened for rounding) that
+  // the rings have not covered.
+  const int64_t reach = int64_t(best) + 1;
+  auto clampCoord = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -65536, 65536)); };
+  const int32_t bc0 = GetMOGColFromAbscissa(g, clampCoord(source.left - reach));
+  const int32_t bc1 = GetMOGColFromAbscissa(g, clampCoord(source.right + reach));
+  const int32_t br0 = GetMOGRowFromOrdinate(g, clampCoord(source.bottom - reach));
+  const int32_t br1 = GetMOGRowFromOrdinate(g, clampCoord(source.top + reach));
+  for (int32_t c = bc0; c <= bc1; ++c)
+    for (int32_t r = br0; r <= br1; ++r) {
+      const bool searched = c >= cmin - k && c <= cmax + k && r >= rmin - k && r <= rmax + k;
+      if (!searched) visit(c, r);
+    }
+  return bestIndex;
+}
+
+inline void Improve(int32_t d, int32_t index, int32_t& best, int32_t& bestIndex) {
+  if (d < best || (d == best && (bestIndex < 0 || index < bestIndex))) {
+    best = d;
+    bestIndex = index;
+  }
+}
+
+int32_t LinedefPointDistance(const MAP& map, int32_t linedef, double x, double y) {
+  const VERTEX& a = V1(map, linedef);
+  const VERTEX& b = V2(map, linedef);
+  return static_cast<int32_t>(distance_to_line(a.x, a.y, b.x, b.y, x, y));
+}
+
+double ExactLinedefPointDistance(const MAP& map, int32_t linedef, double x, double y) {
+  const VERTEX& a = V1(map, linedef);
+  const VERTEX& b = V2(map, linedef);
+  double qx, qy;
+  nearest_point_on_line(a.x, a.y, b.x, b.y, x, y, qx, qy);
+  return std::hypot(x - qx, y - qy);
+}
+
+void WriteDistance(int32_t* out, int32_t value) {
+  if (out) *out = value;
+}
+
+// The sector facing a point from the linedef nearest to it by exact distance.
+template <class Side>
+int32_t SectorFromNearestLinedef(const MAP& map, double x, double y, MOGPREDICATE predicate, const void* data,
+                                 Side sideOf) {
+  int32_t nearest = -1;
+  double best = std::numeric_limits<double>::infinity();
+  for (int32_t l = 0; l < map.iLinedefs; ++l) {
+    const VERTEX& a = V1(map, l);
+    const VERTEX& b = V2(map, l);
+    // The tolerance admits every linedef; it is kept in floating point, where widening
+    // by it cannot wrap round.
+    if (!point_near_line(a.x, a.y, b.x, b.y, x, y, 2147483640.0)) continue;
+    if (predicate && !predicate(map, l, data)) continue;
+    const double d = ExactLinedefPointDistance(map, l, x, y);
+    if (d < best) {
+      best = d;
+      nearest = l;
+    }
+  }
+  if (nearest < 0) return -1;
+  return SideSector(map, nearest, sideOf(nearest) ? 0 : 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+
+MogPtr AllocateMapObjGrid(const MAP& map, int32_t expectedCount) {
+  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  auto widen = [&](int32_t x, int32_t y) {
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  };
+  for (int32_t i = 0; i < map.iVertices; ++i) widen(map.vertices[i].x, map.vertices[i].y);
+  for (int32_t i = 0; i < map.iThings; ++i) widen(map.things[i].x, map.things[i].y);
+  const int64_t width = int64_t(maxX) - minX, height = int64_t(maxY) - minY;
+
+  const int64_t n = std::max(expectedCount, 0);
+  const double d = std::trunc(std::sqrt(static_cast<double>(n / 16)));
+  const double r = std::fabs(static_cast<double>(width) / static_cast<double>(height > 0 ? height : 1));
+  // More rows than the box has units (or columns) only adds empty cells above (right
+  // of) it: the cell size is 1 either way, so the count is capped there.
+  auto count = [](double q, int64_t cap) -> int32_t {
+    if (!std::isfinite(q) || q < 1) return 1;
+    return static_cast<int32_t>(std::min<double>(std::trunc(q), double(cap)));
+  };
+  auto grid = std::make_unique<MOG>();
+  grid->rows = count(d * r, height + 1);
+  grid->columns = count(d / r, width + 1);
+  grid->cellWidth = static_cast<int32_t>(std::max<int64_t>((width - 1) / grid->columns + 1, 1));
+  grid->cellHeight = static_cast<int32_t>(std::max<int64_t>((height - 1) / grid->rows + 1, 1));
+  grid->originX = static_cast<int16_t>(minX);
+  grid->originY = static_cast<int16_t>(minY);
+  const int64_t cells = int64_t(grid->columns) * grid->rows;
+  grid->cells.resize(static_cast<size_t>(cells));
+  const int32_t capacity = static_cast<int32_t>(std::max<int64_t>(4, n / cells));
+  for (DYNAMICINTARRAY& cell : grid->cells) cell.items.reserve(static_cast<size_t>(capacity));
+  return grid;
+}
+
+void DestroyMapObjGrid(MogPtr& grid) { grid.reset(); }
+
+MogPtr CreateVertexMOG(const MAP& map) {
+  MogPtr grid = AllocateMapObjGrid(map, map.iVertices);
+  for (int32_t v = 0; v < map.iVertices; ++v) AddVertexToMOG(*grid, map, v);
+  return grid;
+}
+
+MogPtr CreateConditionedVertexMOG(const MAP& map, MOGPREDICATE predicate, const void* data) {
+  int64_t passing = 0;
+  if (map.iVertices > 0)
+    for (int64_t i = 0; i < 16; ++i)
+      if (!predicate || predicate(map, static_cast<int32_t>(i * map.iVertices / 16), data)) ++passing;
+  MogPtr grid = AllocateMapObjGrid(map, static_cast<int32_t>(passing * map.iVertices / 16));
+  for (int32_t v = 0; v < map.iVertices; ++v)
+    if (!predicate || predicate(map, v, data)) AddVertexToMOG(*grid, map, v);
+  return grid;
+}
+
+MogPtr CreateLinedefMOG(const MAP& map) {
+  MogPtr grid = AllocateMapObjGrid(map, map.iLinedefs);
+  for (int32_t l = 0; l < map.iLinedefs; ++l) AddLinedefToMOG(*grid, map, l);
+  return grid;
+}
+
+void AddVertexToMOG(MOG& grid, const MAP& map, int32_t vertex) {
+  int32_t c, r;
+  GetMOGCellFromPoint(grid, map.vertices[vertex].x, map.vertices[vertex].y, c, r);
+  AddToDynamicIntArray(grid.cells[static_cast<size_t>(c) * grid.rows + r], vertex);
+}
+
+void AddLinedefToMOG(MOG& grid, const MAP& map, int32_t linedef) {
+  const VERTEX& a = V1(map, linedef);
+  const VERTEX& b = V2(map, linedef);
+  int32_t c, r;
+  GetMOGCellFromPoint(grid, a.x, a.y, c, r);
+  const Lattice lattice = LatticeOf(grid, 1);
+  do {
+    AddToDynamicIntArray(grid.cells[static_cast<size_t>(c) * grid.rows + r], linedef);
+  } while (LatticeStep(lattice, a.x, a.y, b.x, b.y, c, r, nullptr, false));
+}
+
+int32_t GetMOGColFromAbscissa(const MOG& grid, int32_t x) {
+  const int64_t c = (int64_t(x) - grid.originX) / grid.cellWidth;
+  return static_cast<int32_t>(std::clamp<int64_t>(c, 0, grid.columns - 1));
+}
+
+int32_t GetMOGRowFromOrdinate(const MOG& grid, int32_t y) {
+  const int64_t r = (int64_t(y) - grid.originY) / grid.cellHeight;
+  return static_cast<int32_t>(std::clamp<int64_t>(r, 0, grid.rows - 1));
+}
+
+void GetMOGCellFromPoint(const MOG& grid, int32_t x, int32_t y, int32_t& column, int32_t& row) {
+  column = GetMOGColFromAbscissa(grid, x);
+  row = GetMOGRowFromOrdinate(grid, y);
+}
+
+void GetMOGCellRect(const MOG& grid, int32_t column, int32_t row, MAPRECT& rect) {
+  const int64_t left = grid.originX + int64_t(column) * grid.cellWidth;
+  const int64_t bottom = grid.originY + int64_t(row) * grid.cellHeight;
+  rect.left = column == 0 ? -32768 : static_cast<int32_t>(left);
+  rect.right = column == grid.columns - 1 ? 32767 : static_cast<int32_t>(left + grid.cellWidth - 1);
+  rect.bottom = row == 0 ? -32768 : static_cast<int32_t>(bottom);
+  rect.top = row == grid.rows - 1 ? 32767 : static_cast<int32_t>(bottom + grid.cellHeight - 1);
+}
+
+int32_t MOGCellDistFromPoint(const MOG& grid, int32_t column, int32_t row, int32_t x, int32_t y) {
+  MAPRECT rect;
+  GetMOGCellRect(grid, column, row, rect);
+  const int64_t dx = x < rect.left ? int64_t(rect.left) - x : (x > rect.right ? int64_t(x) - rect.right : 0);
+  const int64_t dy = y < rect.bottom ? int64_t(rect.bottom) - y : (y > rect.top ? int64_t(y) - rect.top : 0);
+  return TruncatedDistance(double(dx), double(dy));
+}
+
+bool GetNextLineSegmentMOGCell(const MOG& grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t& column,
+                               int32_t& row, double* distance, bool halfLine) {
+  return LatticeStep(LatticeOf(grid, 1), x1, y1, x2, y2, column, row, distance, halfLine);
+}
+
+void GetLinedefBounds(const MAP& map, int32_t linedef, MAPRECT& rect) {
+  const VERTEX& a = V1(map, linedef);
+  const VERTEX& b = V2(map, linedef);
+  rect.left = std::min(a.x, b.x);
+  rect.right = std::max(a.x, b.x);
+  rect.bottom = std::min(a.y, b.y);
+  rect.top = std::max(a.y, b.y);
+}
+
+// ---------------------------------------------------------------------------------
+
+int32_t NearestConditionedVertex(const MAP& map, const MOG* grid, int32_t x, int32_t y, int32_t* distance,
+                                 MOGPREDICATE predicate, const void* data) {
+  int32_t best = kNoVertexDistance, bestIndex = -1;
+  const VERTEX* vertices = map.vertices.get();
+  auto consider = [&](int32_t v, int32_t& b, int32_t& bi) {
+    const int64_t dx = int64_t(vertices[v].x) - x, dy = int64_t(vertices[v].y) - y;
+    // trunc(sqrt(n)) <= b exactly when n < (b + 1)^2; most candidates fail here.
+    if (dx * dx + dy * dy >= (int64_t(b) + 1) * (int64_t(b) + 1)) return;
+    const int32_t d = TruncatedDistance(double(dx), double(dy));
+    if (d > b || (d == b && bi >= 0 && v > bi)) return;
+    if (predicate && !predicate(map, v, data)) return;
+    Improve(d, v, b, bi);
+  };
+  if (grid) {
+    const MAPRECT source{x, y, x, y};
+    bestIndex = FindNearestObjectInMOG(
+        *grid, source,
+        [&](int32_t c, int32_t r) { return BoundFromDistance(PointBoxDistance(ContinuousCell(*grid, c, r), x, y)); },
+        [&](const DYNAMICINTARRAY& cell, int32_t& b, int32_t& bi) {
+          for (int32_t v : cell.items) consider(v, b, bi);
+        },
+        best);
+  } else {
+    for (int32_t v = 0; v < map.iVertices; ++v) consider(v, best, bestIndex);
+  }
+  WriteDistance(distance, bestIndex >= 0 ? best : kNoVertexDistance);
+  return bestIndex;
+}
+
+int32_t NearestVertex(const MAP& map, const MOG* grid, int32_t x, int32_t y, int32_t* distance) {
+  return NearestConditionedVertex(map, grid, x, y, distance, nullptr, nullptr);
+}
+
+int32_t NearestOtherVertex(const MAP& map, int32_t vertex, int32_t* distance) {
+  int32_t best = kNoVertexDistance, bestIndex = -1;
+  if (vertex >= 0 && vertex < map.iVertices) {
+    const VERTEX& from = map.vertices[vertex];
+    for (int32_t v = 0; v < map.iVertices; ++v) {
+      if (v == vertex) continue;
+      const int32_t d = TruncatedDistance(double(map.vertices[v].x) - from.x, double(map.vertices[v].y) - from.y);
+      if (d < best) {
+        best = d;
+        bestIndex = v;
+      }
+    }
+  }
+  WriteDistance(distance, best);
+  return bestIndex;
+}
+
+int32_t NearestConditionedVertexToLinedef(const MAP& map, const MOG* grid, int32_t linedef, int32_t* distance,
+                                          MOGPREDICATE predicate, const void* data) {
+  int32_t best = kNoVertexDistance, bestIndex = -1;
+  if (linedef < 0 || linedef >= map.iLinedefs) {
+    WriteDistance(distance, best);
+    return -1;
+  }
+  const LINEDEF& ld = map.linedefs[linedef];
+  const VERTEX& a = V1(map, linedef);
+  const VERTEX& b = V2(map, linedef);
+  const VERTEX* vertices = map.vertices.get();
+  auto consider = [&](int32_t v, int32_t& bd, int32_t& bi) {
+    const int32_t d = static_cast<int32_t>(distance_to_line(a.x, a.y, b.x, b.y, vertices[v].x, vertices[v].y));
+    if (d > bd || (d == bd && bi >= 0 && v > bi)) return;
+    if (predicate && !predicate(map, v, data)) return;
+    Improve(d, v, bd, bi);
+  };
+  if (grid) {
+    MAPRECT source;
+    GetLinedefBounds(map, linedef, source);
+    bestIndex = FindNearestObjectInMOG(
+        *grid, source,
+        [&](int32_t c, int32_t r) {
+          return BoundFromDistance(SegmentBoxDistance(ContinuousCell(*grid, c, r), a.x, a.y, b.x, b.y));
+        },
+        [&](const DYNAMICINTARRAY& cell, int32_t& bd, int32_t& bi) {
+          for (int32_t v : cell.items) consider(v, bd, bi);
+        },
+        best);
+  } else {
+    for (int32_t v = 0; v < map.iVertices; ++v)
+      if (v != ld.v1 && v != ld.v2) consider(v, best, bestIndex);
+  }
+  WriteDistance(distance, bestIndex >= 0 ? best : kNoVertexDistance);
+  return bestIndex;
+}
+
+int32_t NearestConditionedLinedef(const MAP& map, const MOG* grid, int32_t x, int32_t y, int32_t* distance,
+                                  MOGPREDICATE predicate, const void* data) {
+  int32_t best = kNoLinedefDistance, bestIndex = -1;
+  auto consider = [&](int32_t l, int32_t& bd, int32_t& bi) {
+    // The distance to the linedef's box is a lower bound of the distance to it.
+    const VERTEX& a = V1(map, l);
+    const VERTEX& b = V2(map, l);
+    const int64_t ex = x < std::min(a.x, b.x) ? std::min(a.x, b.x) - int64_t(x) : std::max<int64_t>(x - std::max(a.x, b.x), 0);
+    const int64_t ey = y < std::min(a.y, b.y) ? std::min(a.y, b.y) - int64_t(y) : std::max<int64_t>(y - std::max(a.y, b.y), 0);
+    if (ex * ex + ey * ey >= (int64_t(bd) + 1) * (int64_t(bd) + 1)) return;
+    const int32_t d = LinedefPointDistance(map, l, x, y);
+    if (d > bd || (d == bd && bi >= 0 && l >= bi)) return;
+    if (predicate && !predicate(map, l, data)) return;
+    // Nothing at or beyond the "not found" distance counts.
+    if (d >= kNoLinedefDistance) return;
+    Improve(d, l, bd, bi);
+  };
+  if (grid) {
+    const MAPRECT source{x, y, x, y};
+    bestIndex = FindNearestObjectInMOG(
+        *grid, source,
+        [&](int32_t c, int32_t r) { return BoundFromDistance(PointBoxDistance(ContinuousCell(*grid, c, r), x, y)); },
+        [&](const DYNAMICINTARRAY& cell, int32_t& bd, int32_t& bi) {
+          for (int32_t l : cell.items) consider(l, bd, bi);
+        },
+        best);
+  } else {
+    for (int32_t l = 0; l < map.iLinedefs; ++l) consider(l, best, bestIndex);
+  }
+  WriteDistance(distance, bestIndex >= 0 ? best : kNoLinedefDistance);
+  return bestIndex;
+}
+
+int32_t NearestLinedef(const MAP& map, const MOG* grid, int32_t x, int32_t y, int32_t* distance) {
+  return NearestConditionedLinedef(map, grid, x, y, distance, nullptr, nullptr);
+}
+
+int32_t NearestLinedefFloat(double x, double y, const MAP& map, int32_t* distance) {
+  int32_t best = kNoLinedefDistance, bestIndex = -1;
+  for (int32_t l = 0; l < map.iLinedefs; ++l) {
+    const int32_t d = LinedefPointDistance(map, l, x, y);
+    if (d < best) {
+      best = d;
+      bestIndex = l;
+    }
+  }
+  WriteDistance(distance, best);
+  return bestIndex;
+}
+
+int32_t NearestThing(const MAP& map, int32_t x, int32_t y, int32_t* distance) {
+  int32_t best = kNoVertexDistance, bestIndex = -1;
+  for (int32_t t = 0; t < map.iThings; ++t) {
+    const int32_t d = TruncatedDistance(double(map.things[t].x) - x, double(map.things[t].y) - y);
+    if (d < best) {
+      best = d;
+      bestIndex = t;
+    }
+  }
+  WriteDistance(distance, best);
+  return bestIndex;
+}
+
+// ---------------------------------------------------------------------------------
+
+bool LinedefNoInvalidSD(const MAP& map, int32_t linedef, const void*) {
+  return !(map.linedefs[linedef].editflags & LEF_SIDES_PENDING);
+}
+
+bool LinedefUnlabelled(const MAP& map, int32_t linedef, const void*) {
+  return !(map.linedefs[linedef].editflags & LEF_LABEL);
+}
+
+bool LinedefNotAttachedToVertex(const MAP& map, int32_t linedef, const void* vertex) {
+  const int32_t v = *static_cast<const int32_t*>(vertex);
+  return map.linedefs[linedef].v1 != v && map.linedefs[linedef].v2 != v;
+}
+
+bool VertexUnlabelled(const MAP& map, int32_t vertex, const void*) {
+  return !(map.vertices[vertex].editflags & VEF_LABEL);
+}
+
+bool VertexUnlabelledAndNotAttToLine(const MAP& map, int32_t vertex, const void* linedef) {
+  const LINEDEF& ld = map.linedefs[*static_cast<const int32_t*>(linedef)];
+  return !(map.vertices[vertex].editflags & VEF_LABEL) && ld.v1 != vertex && ld.v2 != vertex;
+}
+
+bool VertexNotDragging(const MAP& map, int32_t vertex, const void*) {
+  return !(map.vertices[vertex].editflags & VEF_DRAGGING);
+}
+
+bool VertexOnSegment(const MAP& map, int32_t vertex, const void* segment) {
+  return VertexOnSegment(map, vertex, *static_cast<const SEGMENT*>(segment));
+}
+
+// ---------------------------------------------------------------------------------
+
+int32_t IntersectSector(int32_t x, int32_t y, const MAP& map, MOGPREDICATE predicate, const void* data) {
+  return SectorFromNearestLinedef(map, x, y, predicate, data, [&](int32_t l) {
+    const VERTEX& a = V1(map, l);
+    const VERTEX& b = V2(map, l);
+    return side_of_lineii(a.x, a.y, b.x, b.y, x, y) < 0;
+  });
+}
+
+int32_t IntersectSectorFloat(double x, double y, const MAP& map, MOGPREDICATE predicate, const void* data) {
+  return SectorFromNearestLinedef(map, x, y, predicate, data, [&](int32_t l) {
+    const VERTEX& a = V1(map, l);
+    const VERTEX& b = V2(map, l);
+    return side_of_lineff(a.x, a.y, b.x, b.y, x, y) < 0;
+  });
+}
+
+bool ThingInLevel(const MAP& map, int32_t thing) {
+  if (thing < 0 || thing >= map.iThings) return false;
+  return IntersectSector(map.things[thing].x, map.things[thing].y, map) >= 0;
+}
+
+bool LinedefIntersectsHalfLine(const MAP& map, int32_t linedef, int64_t px, int64_t py, int64_t qx, int64_t qy,
+                               double& hitX, double& hitY) {
+  const VERTEX& a = V1(map, linedef);
+  const VERTEX& b = V2(map, linedef);
+  const int64_t s1x = 2 * int64_t(a.x), s1y = 2 * int64_t(a.y);
+  const int64_t sx = 2 * (int64_t(b.x) - a.x), sy = 2 * (int64_t(b.y) - a.y);
+  const int64_t dx = qx - px, dy = qy - py;
+  const int64_t ax = s1x - px, ay = s1y - py;
+  auto cross = [](__int128 ux, __int128 uy, __int128 vx, __int128 vy) { return ux * vy - uy * vx; };
+  const __int128 v = cross(dx, dy, sx, sy);
+  if (v == 0) return false;
+  __int128 t = -cross(dx, dy, ax, ay), s = cross(ax, ay, sx, sy);
+  __int128 den = v;
+  if (den < 0) {
+    den = -den;
+    t = -t;
+    s = -s;
+  }
+  if (t < 0 || t > den || s <= 0) return false;
+  const double tt = static_cast<double>(t) / static_cast<double>(den);
+  hitX = a.x + tt * (double(b.x) - a.x);
+  hitY = a.y + tt * (double(b.y) - a.y);
+  return true;
+}
+
+bool PointOnLineVertex(const MAP& map, int32_t linedef, double x, double y) {
+  const VERTEX& a = V1(map, linedef);
+  const VERTEX& b = V2(map, linedef);
+  return (std::fabs(x - a.x) < 0.005 && std::fabs(y - a.y) < 0.005) ||
+         (std::fabs(x - b.x) < 0.005 && std::fabs(y - b.y) < 0.005);
+}
+
+namespace {
+
+// The distance from P / 2 at which the half-line from P through Q hits the linedef,
+// counting a hit at one of its ends only if a slightly turned half-line hits it too.
+bool HalfLineHitDistance(const MAP& map, int32_t linedef, int64_t px, int64_t py, int64_t qx, int64_t qy,
+                         double& distance) {
+  double hx, hy;
+  if (!LinedefIntersectsHalfLine(map, linedef, px, py, qx, qy, hx, hy)) return false;
+  if (PointOnLineVertex(map, linedef, hx, hy)) {
+    const int64_t e = std::abs(qx - px) + std::abs(qy - py);
+    if (e <= 999) {
+      const int64_t m = 1000 / e;  // e > 0: a hit needs a direction
+      qx += m * (qx - px);
+      qy += m * (qy - py);
+    }
+    if (!LinedefIntersectsHalfLine(map, linedef, px, py, qx + 1, qy, hx, hy)) return false;
+  }
+  distance = std::hypot(hx - px / 2.0, hy - py / 2.0);
+  return true;
+}
+
+constexpr double kHalfLineStart = 100000.0;
+
+// SideOfLinedefInt2Coords for any 64-bit doubled point: 0 strictly in front, else 1.
+int SideOfLinedefDoubled(const MAP& map, int32_t linedef, int64_t x, int64_t y) {
+  const VERTEX& a = V1(map, linedef);
+  const VERTEX& b = V2(map, linedef);
+  const __int128 side = static_cast<__int128>(2 * (int64_t(b.x) - a.x)) * (y - 2 * int64_t(a.y)) -
+                        static_cast<__int128>(2 * (int64_t(b.y) - a.y)) * (x - 2 * int64_t(a.x));
+  return side < 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int32_t FindNearestLinedefOnHalfLine(const MAP& map, const MOG* grid, int64_t px, int64_t py, int64_t qx,
+                                     int64_t qy) {
+  double best = kHalfLineStart;
+  int32_t bestIndex = -1;
+  auto consider = [&](int32_t l) {
+    double d;
+    if (!HalfLineHitDistance(map, l, px, py, qx, qy, d)) return;
+    if (d < best || (d == best && bestIndex >= 0 && l < bestIndex)) {
+      best = d;
+      bestIndex = l;
+    }
+  };
+  if (!grid) {
+    for (int32_t l = 0; l < map.iLinedefs; ++l) consider(l);
+    return bestIndex;
+  }
+  // Walk in doubled coordinates so that the cells visited are exactly those the
+  // half-line passes through.
+  const Lattice lattice = LatticeOf(*grid, 2);
+  int32_t c = LatticeCell(px, lattice.ox, lattice.w, lattice.columns);
+  int32_t r = LatticeCell(py, lattice.oy, lattice.h, lattice.rows);
+  for (;;) {
+    for (int32_t l : grid->cells[static_cast<size_t>(c) * grid->rows + r].items) consider(l);
+    double entry;
+    if (!LatticeStep(lattice, px, py, qx, qy, c, r, &entry, true)) break;
+    // A hit in a later cell lies at least `entry` away; the slack keeps a hit of
+    // equal distance with a lower index, and the turned test's tiny shifts, in reach.
+    if (bestIndex >= 0 && best + kBoundSlack < entry / 2.0) break;
+  }
+  return bestIndex;
+}
+
+void GetOrthHLPointsIn2Coords(const MAP& map, int32_t linedef, int side, int64_t& ox, int64_t& oy, int64_t& qx,
+                              int64_t& qy) {
+  const VERTEX& a = V1(map, linedef);
+  const VERTEX& b = V2(map, linedef);
+  ox = int64_t(a.x) + b.x;
+  oy = int64_t(a.y) + b.y;
+  const int64_t nx = 2 * (int64_t(b.y) - a.y), ny = 2 * (int64_t(a.x) - b.x);
+  qx = side == 0 ? ox + nx : ox - nx;
+  qy = side == 0 ? oy + ny : oy - ny;
+}
+
+int32_t GetSectorByHalfLineMethod(MAP& map, const MOG& grid, int64_t ox, int64_t oy, int64_t qx, int64_t qy) {
+  // The method looks past an untrusted linedef by two secondary half-lines from its
+  // middle; the first that finds a sector answers, else the second's code. Walked with
+  // an explicit stack: each look past labels a new linedef and a labelled hit ends a
+  // branch, so there are fewer pending entries than linedefs.
+  struct Pending {
+    int64_t mx, my;              // origin of both secondary half-lines
+    int64_t secondX, secondY;    // direction point of the second
+    bool secondTried;
+  };
+  std::vector<Pending> stack;
+
+  for (;;) {
+    int32_t result;
+    const int32_t l = FindNearestLinedefOnHalfLine(map, &grid, ox, oy, qx, qy);
+    if (l < 0) {
+      result = kHalfLineNoHit;
+    } else if (map.linedefs[l].editflags & LEF_LABEL) {
+      result = kHalfLineLabelledHit;
+    } else {
+      const int b = SideOfLinedefDoubled(map, l, ox, oy);
+      const uint32_t flags = map.linedefs[l].editflags;
+      const uint32_t rs = b == 0 ? LEF_RS_FRONT : LEF_RS_BACK;
+      const uint32_t settled = b == 0 ? (LEF_ENCLOSED_FRONT | LEF_RESOLVED_FRONT) : (LEF_ENCLOSED_BACK | LEF_RESOLVED_BACK);
+      if (!(flags & rs) || (flags & settled)) {
+        result = SideSector(map, l, b);
+      } else {
+        map.linedefs[l].editflags |= LEF_LABEL;
+        const VERTEX& v1 = V1(map, l);
+        const VERTEX& v2 = V2(map, l);
+        const int64_t dx = int64_t(v2.x) - v1.x, dy = int64_t(v2.y) - v1.y;
+        const int64_t mx = int64_t(v1.x) + v2.x, my = int64_t(v1.y) + v2.y;
+        int64_t nx = 2 * dy, ny = -2 * dx;
+        if (b == 1) {
+          nx = -nx;
+          ny = -ny;
+        }
+        stack.push_back(Pending{mx, my, mx + 201 * dx + nx, my + 201 * dy + ny, false});
+        ox = mx;
+        oy = my;
+        qx = mx - 201 * dx + nx;
+        qy = my - 201 * dy + ny;
+        continue;
+      }
+    }
+    // Hand the result up until some pending linedef still has its second half-line.
+    while (!stack.empty()) {
+      Pending& top = stack.back();
+      if (top.secondTried || result >= 0) {
+        stack.pop_back();
+        continue;
+      }
+      top.secondTried = true;
+      break;
+    }
+    if (stack.empty()) return result;
+    ox = stack.back().mx;
+    oy = stack.back().my;
+    qx = stack.back().secondX;
+    qy = stack.back().secondY;
+  }
+}
+
+int32_t FindLineSideSector(MAP& map, int32_t linedef, int side) {
+  if (linedef < 0 || linedef >= map.iLinedefs) return kHalfLineNoHit;
+  MogPtr grid = CreateLinedefMOG(map);
+  int64_t ox, oy, qx, qy;
+  GetOrthHLPointsIn2Coords(map, linedef, side, ox, oy, qx, qy);
+  const int32_t result = GetSectorByHalfLineMethod(map, *grid, ox, oy, qx, qy);
+  ClearLinedefsLabelFlag(map);
+  DestroyMapObjGrid(grid);
+  return result;
+}
+
+}  // namespace tessaly

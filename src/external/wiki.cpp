@@ -1,0 +1,111 @@
+#include "external/wiki.h"
+
+#include "config/options.h"
+#include "foundation/host.h"
+#include "foundation/messages.h"
+#include "foundation/text.h"
+
+namespace tessaly {
+
+namespace {
+
+// Expands a one-argument format: "%%" is "%", the first "%" + conversion is the argument,
+// every other "%" is kept as it is.
+std::u16string ExpandOne(std::u16string_view format, char16_t conversion, std::u16string_view argument) {
+  std::u16string out;
+  bool used = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    char16_t c = format[i];
+    if (c == u'%' && i + 1 < format.size()) {
+      char16_t next = format[i + 1];
+      if (next == u'%') {
+        out += u'%';
+        ++i;
+        continue;
+      }
+      if (next == conversion && !used) {
+        out += argument;
+        used = true;
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::u16string PercentEncode(std::u16string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::u16string out;
+  for (unsigned char b : U16ToUtf8(text)) {
+    bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                      b == '-' || b == '_' || b == '.' || b == '~';
+    if (unreserved) {
+      out += char16_t(b);
+    } else {
+      out += u'%';
+      out += char16_t(kHex[b >> 4]);
+      out += char16_t(kHex[b & 0xF]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u16string UntaintWikiQueryFormat(std::u16string_view format) {
+  if (format.substr(0, 7) != u"http://") return u"";
+  std::u16string out;
+  bool keptOne = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    out += format[i];
+    if (format[i] != u'%') continue;
+    char16_t next = i + 1 < format.size() ? format[i + 1] : u'\0';
+    if (next == u'%') {
+      // Already escaped: the untainted text is stored and untainted again at every
+      // start, so it must come through unchanged.
+      out += u'%';
+      ++i;
+    } else if (next == u's' && !keptOne) {
+      keptOne = true;
+    } else {
+      out += u'%';
+    }
+  }
+  return out;
+}
+
+void UntaintWikiOptions() {
+  CONFIG* wiki = ConfigGetSubsection(g_lpcfgMain.get(), u"wiki");
+  if (!wiki) return;
+  ConfigSetString(wiki, u"queryurlfmt", UntaintWikiQueryFormat(ConfigGetStringValue(wiki, u"queryurlfmt")));
+}
+
+std::u16string BuildWikiQueryUrl(std::u16string_view format, std::u16string_view searchText) {
+  return ExpandOne(format, u's', PercentEncode(searchText));
+}
+
+std::u16string FormatWikiPageName(std::u16string_view pageTemplate, int number) {
+  return ExpandOne(pageTemplate, u'd', IntToU16(number));
+}
+
+void WikiQuery(std::u16string_view searchText) {
+  const CONFIG* wiki = ConfigGetSubsection(g_lpcfgMain.get(), u"wiki");
+  std::u16string url = BuildWikiQueryUrl(ConfigGetStringValue(wiki, u"queryurlfmt"), searchText);
+  if (url.empty() || !HostOpenUrl(url)) MessageBoxFromStringTable(168, MB_ICONERROR);
+}
+
+void WikiMainPage() {
+  const CONFIG* wiki = ConfigGetSubsection(g_lpcfgMain.get(), u"wiki");
+  WikiQuery(ConfigGetStringValue(wiki, u"mainpage"));
+}
+
+void WikiEffectQuery(const CONFIG* gameConfig, int kind, int number) {
+  static constexpr const char16_t* kKeys[] = {u"ldeffect", u"seceffect", u"thing"};
+  const CONFIG* wiki = ConfigGetSubsection(gameConfig, u"wiki");
+  if (!wiki || kind < 0 || kind > 2) return;
+  WikiQuery(FormatWikiPageName(ConfigGetStringValue(wiki, kKeys[kind]), number));
+}
+
+}  // namespace tessaly

@@ -1,0 +1,1041 @@
+#include "engine/editing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/text.h"
+#include "support/fixtures.h"
+#include "wad/wad.h"
+#include "support/map_builder.h"
+#include "support/map_check.h"
+
+namespace tessaly {
+namespace {
+
+using test::AddLine;
+using test::AddPoint;
+using test::AddPoints;
+using test::AddPolygon;
+using test::AddSectorRecord;
+using test::MapIsConsistent;
+using test::NewMap;
+using test::Point;
+
+std::string Name(const char (&field)[8]) { return std::string(field, strnlen(field, 8)); }
+
+// ---------------------------------------------------------------------------------
+// Geometry
+
+TEST(EditingGeometry, NearestPointStaysOneUnitInsideTheEnds) {
+  struct Case {
+    double x1, y1, x2, y2, px, py, qx, qy;
+  } cases[] = {
+      {0, 0, 100, 0, 150, 10, 99, 0},   // beyond the second end
+      {0, 0, 100, 0, -20, 5, 1, 0},     // before the first end
+      {0, 0, 100, 0, 40, 30, 40, 0},    // inside
+      {0, 0, 0, 50, 3, 60, 0, 49},      // vertical
+      {5, 5, 5, 5, 9, 9, 5, 5},         // zero length: the first point
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ") P("
+                                    << c.px << "," << c.py << ")");
+    double qx, qy;
+    nearest_point_on_line(c.x1, c.y1, c.x2, c.y2, c.px, c.py, qx, qy);
+    EXPECT_NEAR(qx, c.qx, 1e-9);
+    EXPECT_NEAR(qy, c.qy, 1e-9);
+  }
+  EXPECT_FLOAT_EQ(distance_to_line(0, 0, 100, 0, 150, 0), 51.0f);
+  EXPECT_FLOAT_EQ(distancei(0, 0, 3, 4), 5.0f);
+}
+
+TEST(EditingGeometry, SideOfLineIsNegativeOnTheRight) {
+  MapPtr map = NewMap();
+  auto v = AddPoints(*map, {{0, 0}, {10, 0}});
+  AddLine(*map, v[0], v[1], -1);
+  struct Case {
+    int px, py;
+    int side;
+  } cases[] = {{5, -1, 0}, {5, 1, 1}, {5, 0, 1}, {20, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "P(" << c.px << "," << c.py << ")");
+    EXPECT_EQ(side_of_lineii(0, 0, 10, 0, c.px, c.py) < 0, c.side == 0);
+    EXPECT_EQ(SideOfLinedef(*map, 0, c.px, c.py), c.side);
+    VERTEX probe{};
+    probe.x = static_cast<int16_t>(c.px);
+    probe.y = static_cast<int16_t>(c.py);
+    EXPECT_EQ(SideOfLinedefVertex(*map, 0, probe), c.side);
+    EXPECT_EQ(SideOfLinedefInt2Coords(*map, 0, 2 * c.px, 2 * c.py), c.side);
+  }
+  // A half-unit point that only the doubled form can express.
+  EXPECT_EQ(SideOfLinedefInt2Coords(*map, 0, 11, -1), 0);
+  // Products of extreme coordinates do not overflow.
+  EXPECT_LT(side_of_lineii(-32768, -32768, 32767, 32767, 32767, -32768), 0);
+}
+
+TEST(EditingGeometry, InRectWorksInTenthsAndExcludesCorners) {
+  struct Case {
+    double x1, y1, x2, y2, px, py;
+    bool open, closed;
+  } cases[] = {
+      {0, 0, 10, 10, 5, 5, true, true},
+      {0, 0, 10, 10, 10, 5, true, true},      // on an edge
+      {10, 10, 0, 0, 0, 0, false, true},      // a corner, corners given in either order
+      {0, 10, 10, 0, 10, 10, false, true},
+      {0, 0, 10, 10, 10.04, 5, true, true},   // rounds onto the edge
+      {0, 0, 10, 10, 10.06, 5, false, false},
+      {0, 0, 10, 10, -0.04, 5, true, true},
+      {5, 0, 5, 10, 5, 5, true, true},        // degenerate box: only the ends are corners
+      {5, 0, 5, 10, 5, 10, false, true},
+      {0, 0, 10, 10, 1e30, 5, false, false},  // far off: no overflow
+  };
+  MapPtr map = NewMap();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ") P("
+                                    << c.px << "," << c.py << ")");
+    EXPECT_EQ(InRect(c.x1, c.y1, c.x2, c.y2, c.px, c.py), c.open);
+    map->iVertices = map->iLinedefs = map->iSidedefs = 0;
+    auto v = AddPoints(*map, {{int(c.x1), int(c.y1)}, {int(c.x2), int(c.y2)}});
+    AddLine(*map, v[0], v[1], -1);
+    EXPECT_EQ(InLDRectOpen(*map, 0, c.px, c.py), c.open);
+    EXPECT_EQ(InLDRectClosed(*map, 0, c.px, c.py), c.closed);
+  }
+}
+
+TEST(EditingGeometry, VertexOnSegmentNeedsExactSlopeAndExcludesEnds) {
+  MapPtr map = NewMap();
+  struct Case {
+    SEGMENT s;
+    Point v;
+    bool on;
+  } cases[] = {
+      {{0, 0, 9, 3}, {3, 1}, true},   {{0, 0, 9, 3}, {6, 2}, true},  {{0, 0, 9, 3}, {4, 1}, false},
+      {{0, 0, 9, 3}, {9, 3}, false},  {{0, 0, 9, 3}, {0, 0}, false}, {{0, 0, 0, 10}, {0, 5}, true},
+      {{0, 0, 10, 0}, {5, 0}, true},  {{0, 0, 10, 0}, {5, 1}, false}, {{0, 0, 9, 3}, {12, 4}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "vertex (" << c.v.x << "," << c.v.y << ") on (" << c.s.x1 << ","
+                                    << c.s.y1 << ")-(" << c.s.x2 << "," << c.s.y2 << ")");
+    map->iVertices = 0;
+    int32_t v = AddPoint(*map, c.v.x, c.v.y);
+    EXPECT_EQ(VertexOnSegment(*map, v, c.s), c.on);
+  }
+}
+
+TEST(EditingGeometry, PointInLinedefsIsEvenOddWithVerticesInside) {
+  MapPtr map = NewMap();
+  // An L-shaped room, linedefs listed out of order.
+  //   (0,20)--(10,20)
+  //     |        |
+  //     |      (10,10)--(20,10)
+  //     |                  |
+  //   (0,0)-------------(20,0)
+  auto room = AddPolygon(*map, {{0, 0}, {0, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 0}});
+  std::vector<int32_t> lines = {room.linedefs[3], room.linedefs[0], room.linedefs[5], room.linedefs[1],
+                                room.linedefs[4], room.linedefs[2]};
+  struct Case {
+    double x, y;
+    bool inside;
+  } cases[] = {{5, 5, true}, {15, 5, true}, {5, 15, true}, {15, 15, false}, {-1, 5, false},
+               {25, 5, false}, {10, 20, true}, {20, 0, true}, {5, 10, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.x << "," << c.y << ")");
+    EXPECT_EQ(PointInLinedefs(*map, c.x, c.y, lines.data(), int32_t(lines.size())), c.inside);
+  }
+  // Through sidedefs: each sidedef stands for its owner linedef.
+  std::vector<int32_t> owners(map->iSidedefs, -1), sides;
+  for (int32_t l : room.linedefs) {
+    owners[map->linedefs[l].s1] = l;
+    sides.push_back(map->linedefs[l].s1);
+  }
+  EXPECT_TRUE(PointInSidedefs(*map, 15, 5, sides.data(), int32_t(sides.size()), owners.data()));
+  EXPECT_FALSE(PointInSidedefs(*map, 15, 15, sides.data(), int32_t(sides.size()), owners.data()));
+}
+
+TEST(EditingGeometry, LineSegmentIntersectionTruncatesTowardsZero) {
+  struct Case {
+    int x1, y1, x2, y2, x3, y3, x4, y4;
+    bool ok;
+    int x, y;
+  } cases[] = {
+      {0, 0, 10, 10, 0, 10, 10, 0, true, 5, 5},
+      {0, 0, 3, 1, 1, -5, 1, 5, true, 1, 0},      // y = 1/3
+      {0, 0, -3, -1, -1, -5, -1, 5, true, -1, 0},  // y = -1/3 truncates up to 0
+      {0, 0, 10, 0, 0, 5, 10, 5, false, 0, 0},    // parallel: no division by zero
+      {0, 0, 10, 0, 20, 0, 30, 0, false, 0, 0},   // collinear
+      {-32768, -32768, 32767, 32767, -32768, 32767, 32767, -32768, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " x " << c.x3 << ","
+                                    << c.y3 << " " << c.x4 << "," << c.y4);
+    int32_t x = 99, y = 99;
+    EXPECT_EQ(LineSegmentIntersection(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4, x, y), c.ok);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+  }
+}
+
+TEST(EditingGeometry, LinedefIntersectingSegmentIgnoresTouchingEnds) {
+  MapPtr map = NewMap();
+  auto v = AddPoints(*map, {{0, 0}, {100, 0}, {200, -50}, {200, 50}});
+  AddLine(*map, v[0], v[1], -1);  // 0: horizontal
+  AddLine(*map, v[2], v[3], -1);  // 1: vertical at x = 200
+  struct Case {
+    const char* what;
+    SEGMENT s;
+    bool collinear;
+    int32_t expected;
+  } cases[] = {
+      {"crossing the middle", {50, -10, 50, 10}, false, 0},
+      {"ending on the linedef", {50, 10, 50, 0}, false, -1},
+      {"starting at its end vertex", {100, 0, 150, 40}, false, -1},
+      {"along the first, crossing the second", {150, 0, 250, 0}, false, 1},
+      {"crossing both, lowest index wins", {40, -10, 240, 30}, false, 0},
+      {"collinear overlap without the flag", {50, 0, 150, 0}, false, -1},
+      {"collinear overlap with the flag", {50, 0, 150, 0}, true, 0},
+      {"collinear, touching only at an end", {100, 0, 150, 0}, true, -1},
+      {"collinear, apart", {120, 0, 150, 0}, true, -1},
+      {"far away", {500, 500, 600, 600}, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LinedefIntersectingSegment(*map, c.s.x1, c.s.y1, c.s.x2, c.s.y2, c.collinear), c.expected);
+  }
+}
+
+TEST(EditingGeometry, SnapRoundsHalvesAwayFromTheOffsetAndStaysInRange) {
+  struct Case {
+    int32_t x, gx, ox, expected;
+  } cases[] = {
+      {13, 8, 0, 16},   {11, 8, 0, 8},          {12, 8, 0, 16},     {-12, 8, 0, -16},
+      {-11, 8, 0, -8},  {10, 8, 3, 11},         {-1, 8, 3, -5},     {32767, 64, 0, 32704},
+      {-32768, 48, 0, -32736},                  {5, 0, 0, 5},       // grid 0 taken as 1
+      {5, -7, 0, 5},    {100, 40000, 0, 0},     // grid above 32768 taken as 32768
+      {0, 1, 2000000000, 0},                    // offsets far outside the map
+      {0, 3, -2000000000, 1},
+      {2000000000, 8, 0, 32760},                // points far outside: brought back in steps of the grid
+      {-2000000000, 8, 0, -32768},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "x " << c.x << " grid " << c.gx << " offset " << c.ox);
+    int32_t x = c.x, y = c.x;
+    Snap(x, y, c.gx, c.gx, c.ox, c.ox);
+    EXPECT_EQ(x, c.expected);
+    EXPECT_EQ(y, c.expected);
+    EXPECT_GE(x, -32768);
+    EXPECT_LE(x, 32767);
+  }
+}
+
+TEST(EditingGeometry, LinedefMeasures) {
+  MapPtr map = NewMap();
+  auto v = AddPoints(*map, {{0, 0}, {10, 0}, {0, 10}, {3, 4}, {20, 20}});
+  AddLine(*map, v[0], v[1], -1);  // 0: east
+  AddLine(*map, v[0], v[3], -1);  // 1: length 5
+  AddLine(*map, v[1], v[4], -1);  // 2: (10,0)-(20,20)
+  double x, y;
+  GetLineSideSpot(*map, 0, 0, 1.0, x, y);
+  EXPECT_DOUBLE_EQ(x, 5.0);
+  EXPECT_DOUBLE_EQ(y, -1.0);
+  GetLineSideSpot(*map, 0, 1, 0.5, x, y);
+  EXPECT_DOUBLE_EQ(y, 0.5);
+  EXPECT_EQ(LinedefLength(*map, 1), 5);
+  EXPECT_DOUBLE_EQ(LinedefAngleV1(*map, 0), 0.0);
+  EXPECT_DOUBLE_EQ(LinedefAngleV2(*map, 0), std::numbers::pi);
+  EXPECT_DOUBLE_EQ(LinedefXAtY(*map, 2, 10), 15.0);
+  EXPECT_DOUBLE_EQ(LinedefXAtY(*map, 0, 10), 0.0);
+  // Equal heights: bottom is the second vertex, top the first.
+  EXPECT_EQ(GetBottomVertex(*map, 0), v[1]);
+  EXPECT_EQ(GetTopVertex(*map, 0), v[0]);
+  EXPECT_EQ(GetBottomVertex(*map, 2), v[1]);
+  EXPECT_EQ(GetTopVertex(*map, 2), v[4]);
+  EXPECT_TRUE(LeftSideOfLinedef(*map, 2));
+  EXPECT_FALSE(LeftSideOfLinedef(*map, 0));
+  EXPECT_TRUE(point_near_line(0, 0, 10, 0, 12, 2, 2));
+  EXPECT_FALSE(point_near_line(0, 0, 10, 0, 12.5, 0, 2));
+  EXPECT_TRUE(PtInFRect(1, 2, FRECT{1, 2, 3, 4}));
+  EXPECT_FALSE(PtInFRect(1, 4.5f, FRECT{1, 2, 3, 4}));
+}
+
+// ---------------------------------------------------------------------------------
+// Creation and linedef operations
+
+TEST(EditingCreate, FullArraysRefuseNewRecords) {
+  MapPtr map = NewMap();
+  AddPoint(*map, 0, 0);
+  map->iVertices = map->iThings = map->iSectors = map->iLinedefs = kMaxMapRecords;
+  EXPECT_EQ(AddVertex(*map, 1, 1), -1);
+  EXPECT_EQ(AddThing(*map, 1, 1), -1);
+  EXPECT_EQ(AddSector(*map), -1);
+  EXPECT_EQ(AddLinedef(*map, 0, 0), -1);
+  EXPECT_EQ(map->iVertices, kMaxMapRecords);
+  // Sidedef 0xFFFF would read as "none", so the last slot is never handed out.
+  map->iSidedefs = 0xFFFE;
+  EXPECT_EQ(AddSidedef(*map, 0), 0xFFFE);
+  EXPECT_EQ(AddSidedef(*map, 0), 0xFFFF);
+  EXPECT_EQ(map->iSidedefs, 0xFFFF);
+}
+
+TEST(EditingCreate, NewRecordsAreZeroFilled) {
+  MapPtr map = NewMap();
+  std::memset(&map->vertices[0], 0xAB, sizeof(VERTEX));
+  std::memset(&map->sidedefs[0], 0xAB, sizeof(SIDEDEF));
+  EXPECT_EQ(AddVertex(*map, 70000, -5), 0);
+  EXPECT_EQ(map->vertices[0].x, 32767);
+  EXPECT_EQ(map->vertices[0].editflags, 0);
+  EXPECT_EQ(AddVertex(*map, 1, 2), 1);
+  EXPECT_EQ(AddLinedef(*map, 0, 2), -1);  // no vertex 2
+  int32_t l = AddLinedef(*map, 0, 1);
+  EXPECT_EQ(map->linedefs[l].s1, kNoSidedef);
+  EXPECT_EQ(map->linedefs[l].s2, kNoSidedef);
+  int32_t sd = AddSidedef(*map, 3);
+  EXPECT_EQ(map->sidedefs[sd].sector, 3);
+  EXPECT_EQ(Name(map->sidedefs[sd].upper), "-");
+  EXPECT_EQ(Name(map->sidedefs[sd].middle), "-");
+  EXPECT_EQ(Name(map->sidedefs[sd].lower), "-");
+  EXPECT_EQ(map->sidedefs[sd].tx, 0);
+}
+
+TEST(EditingCreate, SectorDefaultsComeFromTheGivenConfiguration) {
+  MapPtr map = NewMap();
+  ConfigPtr options = ConfigCreate();
+  CONFIG* d = ConfigAddSubsection(options.get(), u"defaultsector");
+  ConfigSetString(d, u"tceiling", u"CEILING_LONG");
+  ConfigSetString(d, u"tfloor", u"FLOOR7");
+  ConfigSetInteger(d, u"hceiling", 256);
+  ConfigSetInteger(d, u"hfloor", -16);
+  ConfigSetInteger(d, u"brightness", 200);
+  map->sectors[0].tag = 9;
+  ApplySectorDefaults(map->sectors.get(), options.get(), 0);
+  const SECTOR& s = map->sectors[0];
+  EXPECT_EQ(std::string(s.tceiling, 8), "CEILING_");
+  EXPECT_EQ(Name(s.tfloor), "FLOOR7");
+  EXPECT_EQ(s.hceiling, 256);
+  EXPECT_EQ(s.hfloor, -16);
+  EXPECT_EQ(s.brightness, 200);
+  EXPECT_EQ(s.tag, 0);
+  ApplySectorDefaults(map->sectors.get(), nullptr, 0);
+  EXPECT_EQ(map->sectors[0].hceiling, 0);
+}
+
+TEST(EditingLinedefs, SetLinedefSidedefDerivesTheFlags) {
+  struct Case {
+    const char* what;
+    bool hasFront, hasBack;
+    uint16_t sidedef;  // 0 or 1 are real sidedefs; 0xFFFF none
+    int side;
+    uint16_t flags;
+  } cases[] = {
+      {"back added to a one-sided line", true, false, 1, 1, 0x0004},
+      {"front set while a back exists", false, true, 0, 0, 0x0004},
+      {"front set without back", false, false, 0, 0, 0x0001},
+      {"back removed", true, true, 0xFFFF, 1, 0x0001},
+      {"front removed on a two-sided line", true, true, 0xFFFF, 0, 0x0001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapPtr map = NewMap();
+    int32_t sec = AddSectorRecord(*map);
+    auto v = AddPoints(*map, {{0, 0}, {64, 0}});
+    int32_t l = AddLine(*map, v[0], v[1], c.hasFront ? sec : -1, c.hasBack ? sec : -1);
+    test::AddSide(*map, sec);
+    test::AddSide(*map, sec);
+    map->linedefs[l].flags = 0x0045;  // impassable, two-sided and another bit
+    SetLinedefSidedef(*map, l, c.sidedef, c.side);
+    EXPECT_EQ(map->linedefs[l].flags, 0x0040 | c.flags);
+    EXPECT_EQ(c.side == 0 ? map->linedefs[l].s1 : map->linedefs[l].s2, c.sidedef);
+    EXPECT_TRUE(MapIsConsistent(*map));
+  }
+}
+
+TEST(EditingLinedefs, FlipAndExchange) {
+  MapPtr map = NewMap();
+  int32_t a = AddSectorRecord(*map), b = AddSectorRecord(*map);
+  auto v = AddPoints(*map, {{0, 0}, {64, 0}});
+  int32_t l = AddLine(*map, v[0], v[1], a, b);
+  map->linedefs[l].flags = 0x0044;
+  SELECTION_LIST list;
+  list.items = {l};
+  FlipSelectedLinedefs(*map, list);
+  EXPECT_EQ(map->linedefs[l].v1, v[1]);
+  EXPECT_EQ(map->linedefs[l].s1, 1);
+  EXPECT_EQ(map->linedefs[l].flags, 0x0044);
+  ExchangeSelectedSidedefs(*map, list);
+  EXPECT_EQ(map->linedefs[l].v1, v[1]);
+  EXPECT_EQ(map->linedefs[l].s1, 0);
+  EXPECT_EQ(map->linedefs[l].s2, 1);
+  EXPECT_TRUE(MapIsConsistent(*map));
+}
+
+TEST(EditingLinedefs, SplitCopiesSidedefsAndKeepsImpassableOnTwoSidedLines) {
+  MapPtr map = NewMap();
+  int32_t a = AddSectorRecord(*map), b = AddSectorRecord(*map);
+  auto v = AddPoints(*map, {{0, 0}, {100, 0}, {40, 0}});
+  int32_t l = AddLine(*map, v[0], v[1], a, b);
+  LINEDEF& old = map->linedefs[l];
+  old.flags = 0x0005;  // two-sided and impassable: a railing
+  old.effect = 12;
+  old.tag = 7;
+  old.editflags = LEF_RS_FRONT;
+  old.selected = 1;
+  SIDEDEF& front = map->sidedefs[old.s1];
+  front.tx = 17;
+  front.ty = -3;
+  std::memcpy(front.middle, "RAILING1", 8);
+
+  int32_t half = SplitLinedef(*map, l, v[2]);
+  ASSERT_EQ(half, 1);
+  const LINEDEF& first = map->linedefs[l];
+  const LINEDEF& second = map->linedefs[half];
+  EXPECT_EQ(first.v1, v[0]);
+  EXPECT_EQ(first.v2, v[2]);
+  EXPECT_EQ(second.v1, v[2]);
+  EXPECT_EQ(second.v2, v[1]);
+  EXPECT_EQ(second.flags, 0x0005);
+  EXPECT_EQ(second.effect, 12);
+  EXPECT_EQ(second.tag, 7);
+  EXPECT_EQ(second.editflags, LEF_RS_FRONT);
+  EXPECT_EQ(second.selected, 1);
+  ASSERT_EQ(map->iSidedefs, 4);
+  EXPECT_NE(second.s1, first.s1);
+  EXPECT_EQ(std::memcmp(&map->sidedefs[second.s1], &map->sidedefs[first.s1], sizeof(SIDEDEF)), 0);
+  EXPECT_EQ(map->sidedefs[second.s2].sector, b);
+  EXPECT_TRUE(MapIsConsistent(*map, {.linedefMarks = LEF_RS_FRONT}));
+}
+
+TEST(EditingLinedefs, SplitAtPointReusesOrAddsVerticesAndRefusesTheEnds) {
+  struct Case {
+    const char* what;
+    Point at;
+    int32_t result;       // expected new linedef, -1 refused
+    int32_t vertexCount;  // afterwards
+  } cases[] = {
+      {"an unrelated vertex stands there", {50, 0}, 1, 3},
+      {"nothing there", {30, 0}, 1, 4},
+      {"the first end", {0, 0}, -1, 3},
+      {"the second end", {100, 0}, -1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapPtr map = NewMap();
+    int32_t s = AddSectorRecord(*map);
+    auto v = AddPoints(*map, {{0, 0}, {100, 0}, {50, 0}});
+    AddLine(*map, v[0], v[1], s);
+    EXPECT_EQ(SplitLinedefAtPoint(*map, 0, c.at.x, c.at.y), c.result);
+    EXPECT_EQ(map->iVertices, c.vertexCount);
+    if (c.result >= 0) {
+      EXPECT_EQ(map->vertices[map->linedefs[0].v2].x, c.at.x);
+      EXPECT_EQ(map->linedefs[c.result].v1, map->linedefs[0].v2);
+    } else {
+      EXPECT_EQ(map->iLinedefs, 1);
+    }
+    EXPECT_TRUE(MapIsConsistent(*map));
+  }
+}
+
+TEST(EditingLinedefs, SplitRefusesWhenTheArraysCannotHoldTheNewRecords) {
+  struct Case {
+    const char* what;
+    int32_t linedefs, sidedefs, vertices;
+  } cases[] = {
+      {"no room for the linedef", kMaxMapRecords, 0, 0},
+      {"room for one sidedef of two", 0, 0xFFFE, 0},
+      {"no room for the vertex", 0, 0, kMaxMapRecords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapPtr map = NewMap();
+    int32_t s = AddSectorRecord(*map);
+    auto v = AddPoints(*map, {{0, 0}, {100, 0}});
+    AddLine(*map, v[0], v[1], s, s);
+    // Pad the arrays with records that refer to nothing in particular.
+    if (c.linedefs) {
+      for (int32_t i = map->iLinedefs; i < c.linedefs; ++i) map->linedefs[i] = map->linedefs[0];
+      for (int32_t i = map->iLinedefs; i < c.linedefs; ++i) map->linedefs[i].s1 = map->linedefs[i].s2 = kNoSidedef;
+      map->iLinedefs = c.linedefs;
+    }
+    if (c.sidedefs) map->iSidedefs = c.sidedefs;
+    if (c.vertices) map->iVertices = c.vertices;
+    const int32_t counts[] = {map->iLinedefs, map->iSidedefs, map->iVertices};
+    const LINEDEF before = map->linedefs[0];
+    EXPECT_EQ(SplitLinedefAtPoint(*map, 0, 40, 0), -1);
+    if (!c.vertices) {
+      EXPECT_EQ(SplitLinedef(*map, 0, 1), -1);
+    }
+    EXPECT_EQ(map->iLinedefs, counts[0]);
+    EXPECT_EQ(map->iSidedefs, counts[1]);
+    EXPECT_EQ(map->iVertices, counts[2]);
+    EXPECT_EQ(std::memcmp(&map->linedefs[0], &before, sizeof(LINEDEF)), 0);
+    EXPECT_TRUE(MapIsConsistent(*map));
+  }
+}
+
+TEST(EditingLinedefs, BisectSelectedAddsTheNewHalvesToTheSelection) {
+  MapPtr map = NewMap();
+  auto room = AddPolygon(*map, {{0, 0}, {0, 64}, {64, 64}, {64, 0}});
+  SELECTION_LIST selection;
+  selection.items = {room.linedefs[0], room.linedefs[2]};
+  BisectSelectedLinedefs(*map, selection);
+  EXPECT_EQ(map->iLinedefs, 6);
+  EXPECT_EQ(selection.items, (std::vector<int32_t>{0, 2, 4, 5}));
+  EXPECT_EQ(map->vertices[map->linedefs[4].v1].y, 32);
+  EXPECT_EQ(map->vertices[map->linedefs[5].v1].y, 32);
+  EXPECT_TRUE(MapIsConsistent(*map));
+  // The room stays closed: every vertex has exactly two linedefs.
+  LDLOOKUP table = BuildLDLookupTable(*map, 1);
+  for (const DYNAMICINTARRAY& list : table) EXPECT_EQ(list.count(), 2);
+}
+
+TEST(EditingLinedefs, BisectSelectedDoesNothingUnlessEveryHalfFits) {
+  struct Case {
+    int32_t sidedefsBefore;
+    int32_t linedefsAfter;
+  } cases[] = {{0xFFFF - 5, 7}, {0xFFFF - 2, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sidedefsBefore << " sidedefs before");
+    MapPtr map = NewMap();
+    AddPolygon(*map, {{0, 0}, {0, 64}, {64, 64}, {64, 0}});
+    map->iSidedefs = c.sidedefsBefore;
+    SELECTION_LIST selection;
+    selection.items = {0, 1, 2};
+    BisectSelectedLinedefs(*map, selection);
+    EXPECT_EQ(map->iLinedefs, c.linedefsAfter);
+    EXPECT_EQ(selection.count(), c.linedefsAfter - 1);
+    EXPECT_TRUE(MapIsConsistent(*map));
+  }
+}
+
+TEST(EditingLinedefs, MakeLineSingleSidedDeletesTheBackSidedef) {
+  MapPtr map = NewMap();
+  int32_t a = AddSectorRecord(*map), b = AddSectorRecord(*map);
+  auto v = AddPoints(*map, {{0, 0}, {64, 0}, {0, 64}});
+  AddLine(*map, v[0], v[1], a, b);  // sidedefs 0, 1
+  AddLine(*map, v[1], v[2], a, b);  // sidedefs 2, 3
+  MakeLineSingleSided(*map, 0);
+  EXPECT_EQ(map->iSidedefs, 3);
+  EXPECT_EQ(map->linedefs[0].s2, kNoSidedef);
+  EXPECT_EQ(map->linedefs[0].flags, 0x0001);
+  EXPECT_EQ(map->linedefs[1].s1, 1);
+  EXPECT_EQ(map->linedefs[1].s2, 2);
+  EXPECT_TRUE(MapIsConsistent(*map));
+}
+
+TEST(EditingLinedefs, FindersUseExactPositionsAndLowestIndices) {
+  MapPtr map = NewMap();
+  auto v = AddPoints(*map, {{0, 0}, {64, 0}, {65, 0}, {64, 0}});
+  AddLine(*map, v[0], v[1], -1);
+  AddLine(*map, v[1], v[0], -1);
+  AddLine(*map, v[1], v[0], -1);
+  EXPECT_EQ(GetVertexFromPosition(*map, 64, 0), 1);
+  EXPECT_EQ(GetVertexFromPosition(*map, 63, 0), -1);
+  EXPECT_EQ(GetVertexFromPosition(*map, 64, 1), -1);
+  EXPECT_EQ(FindLinedefBetweenVerticesDirected(*map, v[1], v[0]), 1);
+  EXPECT_EQ(FindLinedefBetweenVertices(*map, v[1], v[0]), 1);
+  EXPECT_EQ(FindLinedefBetweenVertices(*map, v[0], v[1]), 0);
+  EXPECT_EQ(FindLinedefBetweenVertices(*map, v[0], v[2]), -1);
+}
+
+// ---------------------------------------------------------------------------------
+// Deletion
+
+// Two rooms sharing the linedef x = 64:
+//   (0,64)--(64,64)--(128,64)
+//     |  A    |    B    |
+//   (0,0)---(64,0)---(128,0)
+struct TwoRooms {
+  MapPtr map = NewMap();
+  int32_t a, b;
+  std::vector<int32_t> v;
+  TwoRooms() {
+    a = AddSectorRecord(*map, {.floor = 0, .ceiling = 128});
+    b = AddSectorRecord(*map, {.floor = 16, .ceiling = 96});
+    v = AddPoints(*map, {{0, 0}, {0, 64}, {64, 64}, {64, 0}, {128, 64}, {128, 0}});
+    AddLine(*map, v[0], v[1], a);        // 0
+    AddLine(*map, v[1], v[2], a);        // 1
+    AddLine(*map, v[2], v[3], a, b);     // 2 shared
+    AddLine(*map, v[3], v[0], a);        // 3
+    AddLine(*map, v[2], v[4], b);        // 4
+    AddLine(*map, v[4], v[5], b);        // 5
+    AddLine(*map, v[5], v[3], b);        // 6
+  }
+};
+
+TEST(EditingDelete, DeletingAVertexDeletesItsLinedefsAndSidedefsButNoSector) {
+  TwoRooms r;
+  MAP& map = *r.map;
+  ASSERT_TRUE(DeleteVertex(map, r.v[2]));
+  EXPECT_EQ(map.iVertices, 5);
+  EXPECT_EQ(map.iLinedefs, 4);  // 1, 2 and 4 went
+  EXPECT_EQ(map.iSidedefs, 4);
+  EXPECT_EQ(map.iSectors, 2);
+  // The survivors keep their order and point at renumbered vertices.
+  EXPECT_EQ(map.linedefs[1].v1, 2);  // old vertex 3
+  EXPECT_EQ(map.linedefs[2].v1, 3);                       // old vertex 4
+  EXPECT_EQ(map.vertices[2].x, 64);
+  EXPECT_EQ(map.vertices[2].y, 0);
+  EXPECT_TRUE(MapIsConsistent(map));
+  EXPECT_FALSE(DeleteVertex(map, 5));
+}
+
+TEST(EditingDelete, DeletingASectorRenumbersHigherReferencesOnly) {
+  MapPtr map = NewMap();
+  for (int i = 0; i < 6; ++i) AddSectorRecord(*map, {.tag = int16_t(i)});
+  for (int s : {2, 3, 5, -1}) test::AddSide(*map, s);
+  ASSERT_TRUE(DeleteSector(*map, 3));
+  EXPECT_EQ(map->iSectors, 5);
+  EXPECT_EQ(map->sidedefs[0].sector, 2);
+  EXPECT_EQ(map->sidedefs[1].sector, 3);  // untouched: the caller reassigns it
+  EXPECT_EQ(map->sidedefs[2].sector, 4);
+  EXPECT_EQ(map->sidedefs[3].sector, -1);
+  EXPECT_EQ(map->sectors[3].tag, 4);
+  EXPECT_FALSE(DeleteSector(*map, 5));
+}
+
+TEST(EditingDelete, DeletingSidedefsAndLinedefsRenumbersReferences) {
+  TwoRooms r;
+  MAP& map = *r.map;
+  // Sidedefs: 0,1 (lines 0,1), 2,3 (shared line), 4 (line 3), 5,6,7 (lines 4-6).
+  ASSERT_TRUE(DeleteSidedef(map, 2));
+  EXPECT_EQ(map.linedefs[2].s1, kNoSidedef);
+  EXPECT_EQ(map.linedefs[2].s2, 2);
+  EXPECT_EQ(map.linedefs[3].s1, 3);
+  EXPECT_EQ(map.linedefs[2].flags, 0x0004);  // flags are the caller's business
+  EXPECT_TRUE(MapIsConsistent(map));
+  ASSERT_TRUE(DeleteLinedef(map, 2));
+  EXPECT_EQ(map.iSidedefs, 6);
+  EXPECT_EQ(map.iLinedefs, 6);
+  for (int32_t i = 0; i < map.iLinedefs; ++i) EXPECT_EQ(map.linedefs[i].s1, i) << "linedef " << i;
+  EXPECT_TRUE(MapIsConsistent(map));
+  ASSERT_TRUE(DeleteThing(map, AddThing(map, 1, 1)));
+  EXPECT_EQ(map.iThings, 0);
+}
+
+TEST(EditingDelete, RemoveUnusedVerticesHonoursTheMask) {
+  MapPtr map = NewMap();
+  auto v = AddPoints(*map, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}});
+  AddLine(*map, v[0], v[4], -1);
+  map->vertices[1].editflags = VEF_LABEL;
+  map->vertices[3].editflags = VEF_LABEL | VEF_DRAWN;
+  EXPECT_EQ(RemoveUnusedVertices(*map, VEF_LABEL | VEF_DRAWN), 1);
+  EXPECT_EQ(map->iVertices, 4);
+  EXPECT_EQ(map->linedefs[0].v2, 3);
+  EXPECT_EQ(RemoveUnusedVertices(*map, 0), 2);
+  EXPECT_EQ(map->iVertices, 2);
+  EXPECT_EQ(map->linedefs[0].v1, 0);
+  EXPECT_EQ(map->linedefs[0].v2, 1);
+  EXPECT_EQ(map->vertices[1].x, 4);
+  EXPECT_TRUE(MapIsConsistent(*map));
+}
+
+TEST(EditingDelete, OrphanCheckDeletesOnlyVerticesThatLostTheirLinedefs) {
+  TwoRooms r;
+  MAP& map = *r.map;
+  AddPoint(map, 500, 500);  // never had a linedef
+  LDLOOKUP table = InitOrphanVertexCheck(map);
+  // Remove room B's outer linedefs: vertices 4 and 5 lose everything.
+  DeleteLinedef(map, 6);
+  DeleteLinedef(map, 5);
+  DeleteLinedef(map, 4);
+  EXPECT_EQ(DeleteOrphanedVertices(map, table), 2);
+  EXPECT_TRUE(table.empty());
+  EXPECT_EQ(map.iVertices, 5);
+  EXPECT_EQ(map.vertices[4].x, 500);
+  EXPECT_TRUE(MapIsConsistent(map));
+}
+
+TEST(EditingDelete, ZeroLengthLinedefsAreDeletedOrTheirEndsStitched) {
+  MapPtr map = NewMap();
+  int32_t s = AddSectorRecord(*map);
+  auto v = AddPoints(*map, {{0, 0}, {0, 64}, {64, 64}, {64, 64}, {64, 0}});
+  AddLine(*map, v[0], v[1], s);
+  AddLine(*map, v[1], v[2], s);
+  AddLine(*map, v[2], v[3], s);  // two vertices at one place
+  AddLine(*map, v[3], v[4], s);
+  AddLine(*map, v[4], v[4], s);  // one vertex at both ends
+  AddLine(*map, v[4], v[0], s);
+  DeleteZeroLengthLinedefs(*map);
+  EXPECT_EQ(map->iLinedefs, 4);
+  EXPECT_EQ(map->iVertices, 4);
+  EXPECT_EQ(map->iSidedefs, 4);
+  for (int32_t i = 0; i < map->iLinedefs; ++i) EXPECT_FALSE(LineIsZeroLength(*map, i)) << "linedef " << i;
+  LDLOOKUP table = BuildLDLookupTable(*map, 1);
+  for (const DYNAMICINTARRAY& list : table) EXPECT_EQ(list.count(), 2);
+  EXPECT_TRUE(MapIsConsistent(*map));
+}
+
+// ---------------------------------------------------------------------------------
+// Stitching
+
+TEST(EditingStitch, StitchingKeepsTheMovedLinedefAndDropsTheDuplicate) {
+  //   c
+  //   | `.
+  //   a----b
+  MapPtr map = NewMap();
+  int32_t s = AddSectorRecord(*map);
+  auto v = AddPoints(*map, {{0, 0}, {64, 0}, {0, 64}});  // a, b, c
+  const int32_t a = v[0], b = v[1], c = v[2];
+  AddLine(*map, a, c, s);  // 0: a-c, moves to b-c
+  AddLine(*map, b, c, s);  // 1: b-c, the duplicate
+  AddLine(*map, a, b, s);  // 2: a-b, collapses
+  map->linedefs[0].tag = 5;
+  map->vertices[a].selected = 1;
+  StitchVertices(*map, a, b);
+  ASSERT_EQ(map->iLinedefs, 1);
+  EXPECT_EQ(map->iVertices, 2);
+  EXPECT_EQ(map->iSidedefs, 1);
+  const LINEDEF& kept = map->linedefs[0];
+  EXPECT_EQ(kept.tag, 5);
+  EXPECT_EQ(kept.v1, 0);  // b, renumbered
+  EXPECT_EQ(kept.v2, 1);  // c
+  EXPECT_EQ(kept.editflags, LEF_RS_FRONT | LEF_RS_BACK);
+  EXPECT_EQ(map->vertices[0].selected, 1);
+  EXPECT_TRUE(MapIsConsistent(*map, {.linedefMarks = LEF_RS}));
+}
+
+TEST(EditingStitch, ReplaceVertexReferencesKeepsTheVertex) {
+  MapPtr map = NewMap();
+  auto v = AddPoints(*map, {{0, 0}, {64, 0}, {0, 64}, {64, 64}});
+  AddLine(*map, v[0], v[2], -1);
+  AddLine(*map, v[3], v[0], -1);
+  ReplaceVertexReferences(*map, v[0], v[1]);
+  EXPECT_EQ(map->iVertices, 4);
+  EXPECT_EQ(map->linedefs[0].v1, v[1]);
+  EXPECT_EQ(map->linedefs[1].v2, v[1]);
+  EXPECT_TRUE(MapIsConsistent(*map));
+}
+
+TEST(EditingStitch, StitchingSeveralVerticesDeletesThemHighestFirst) {
+  MapPtr map = NewMap();
+  auto v = AddPoints(*map, {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {0, 50}});
+  AddLine(*map, v[4], v[0], -1);
+  AddLine(*map, v[4], v[2], -1);
+  AddLine(*map, v[1], v[3], -1);
+  const int32_t list[] = {v[0], v[2], v[3], v[3]};  // a repeat does no harm
+  StitchMultipleVertices(*map, list, 4, v[1], true);
+  EXPECT_EQ(map->iVertices, 2);
+  // 4-0 moved to 4-1; 4-2 duplicated it and so replaced it; 1-3 collapsed.
+  ASSERT_EQ(map->iLinedefs, 1);
+  EXPECT_EQ(map->vertices[map->linedefs[0].v1].y, 50);
+  EXPECT_EQ(map->vertices[map->linedefs[0].v2].x, 10);
+  EXPECT_TRUE(MapIsConsistent(*map, {.linedefMarks = LEF_RS}));
+}
+
+TEST(EditingStitch, TheTargetInItsOwnListIsLeftAlone) {
+  MapPtr map = NewMap();
+  auto v = AddPoints(*map, {{0, 0}, {10, 0}, {0, 50}});
+  AddLine(*map, v[1], v[2], -1);
+  AddLine(*map, v[0], v[2], -1);
+  const int32_t list[] = {v[0], v[1]};
+  StitchMultipleVertices(*map, list, 2, v[1], true);
+  ASSERT_EQ(map->iLinedefs, 1);
+  EXPECT_EQ(map->iVertices, 2);
+  EXPECT_EQ(map->vertices[map->linedefs[0].v1].x, 10);
+}
+
+// ---------------------------------------------------------------------------------
+// Lookup tables and marks
+
+TEST(EditingLookup, TablesListNeighboursInLinedefOrderAndSkipNoLookup) {
+  TwoRooms r;
+  MAP& map = *r.map;
+  map.linedefs[5].editflags = LEF_NOLOOKUP;
+  LDLOOKUP joined = BuildLDLookupTable(map, 0);
+  LDLOOKUP touching = BuildLDLookupTable(map, 1);
+  ASSERT_EQ(joined.size(), 6u);
+  EXPECT_EQ(joined[2].items, (std::vector<int32_t>{1, 3, 4}));
+  EXPECT_EQ(touching[2].items, (std::vector<int32_t>{1, 2, 4}));
+  EXPECT_EQ(touching[4].items, (std::vector<int32_t>{4}));
+  EXPECT_EQ(touching[5].items, (std::vector<int32_t>{6}));
+  LDLOOKUP copy = DeepCopyLDLookupTable(map, touching);
+  DestroyLDLookupTable(map, touching);
+  EXPECT_TRUE(touching.empty());
+  EXPECT_EQ(copy[2].items, (std::vector<int32_t>{1, 2, 4}));
+}
+
+TEST(EditingMarks, ClearersClearExactlyTheirBits) {
+  struct Case {
+    const char* what;
+    void (*clear)(MAP&);
+    uint32_t cleared;
+  } cases[] = {
+      {"changing", ClearChangingFlag, LEF_CHANGING},
+      {"label", ClearLinedefsLabelFlag, LEF_LABEL},
+      {"rs", ClearRSFlag, LEF_RS_FRONT | LEF_RS_BACK},
+      {"new loop", ClearNewLoopFlags, LEF_NEWLOOP_FRONT | LEF_NEWLOOP_BACK},
+      {"loop", ClearLoopFlags, LEF_LOOP_FRONT | LEF_LOOP_BACK},
+      {"enclosure", ClearEnclosureFlags, LEF_ENCLOSED_FRONT | LEF_ENCLOSED_BACK},
+      {"loop and enclosure", ClearLoopAndEnclosureFlags, LEF_LOOP | LEF_ENCLOSED},
+      {"dragging", ClearDraggingFlags, LEF_CHANGING | LEF_LOOP | LEF_ENCLOSED | LEF_RS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapPtr map = NewMap();
+    auto v = AddPoints(*map, {{0, 0}, {1, 0}});
+    AddLine(*map, v[0], v[1], -1);
+    map->linedefs[0].editflags = 0xFFFFFFFFu;
+    map->vertices[0].editflags = 0xFF;
+    c.clear(*map);
+    EXPECT_EQ(map->linedefs[0].editflags, ~c.cleared);
+    EXPECT_EQ(map->vertices[0].editflags, c.clear == ClearDraggingFlags ? 0xFF & ~VEF_DRAGGING : 0xFF);
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Summaries
+
+TEST(EditingSummaries, NextUnusedTagFollowsTheFirstGap) {
+  struct Case {
+    std::vector<int16_t> tags;
+    int32_t expected;
+  } cases[] = {
+      {{0, 0, 1, 2, 7}, 3},
+      {{5, 9}, 6},
+      {{}, 0},
+      {{0, 1, 2, -1}, 3},
+      {{32767}, 1},          // 32768 would wrap the signed tag
+      {{-1}, 1},             // 65536 would wrap the 16-bit tag
+      {{32766, 32767, 1, 2}, 3},
+      {{1, 2, 3, 32767}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tags " << testing::PrintToString(c.tags));
+    MapPtr map = NewMap();
+    // Alternate sectors and linedefs: both count.
+    auto v = AddPoints(*map, {{0, 0}, {1, 0}});
+    for (size_t i = 0; i < c.tags.size(); ++i) {
+      if (i % 2)
+        map->linedefs[AddLine(*map, v[0], v[1], -1)].tag = c.tags[i];
+      else
+        AddSectorRecord(*map, {.tag = c.tags[i]});
+    }
+    EXPECT_EQ(NextUnusedTag(*map), c.expected);
+  }
+}
+
+TEST(EditingSummaries, RequiredTexturesFollowHeightsAndSky) {
+  struct Case {
+    const char* what;
+    bool front, back;
+    test::SectorSpec f, b;
+    const char* sky;
+    int bits;
+  } cases[] = {
+      {"front 0/128 back 0/64", true, true, {0, 128}, {0, 64}, "", TEX_FRONT_UPPER},
+      {"back ceiling higher, back floor lower", true, true, {0, 64}, {-8, 128}, "", TEX_BACK_UPPER | TEX_BACK_LOWER},
+      {"step up", true, true, {0, 128}, {24, 128}, "", TEX_FRONT_LOWER},
+      {"back ceiling is sky", true, true, {0, 128, "F1", "F_SKY1"}, {0, 64, "F1", "F_SKY1"}, "F_SKY1", 0},
+      {"sky not named", true, true, {0, 128, "F1", "F_SKY1"}, {0, 64, "F1", "F_SKY1"}, "", TEX_FRONT_UPPER},
+      {"closed front sector", true, true, {0, 0}, {0, 64}, "", TEX_BACK_UPPER},
+      {"one-sided", true, false, {0, 128}, {}, "", TEX_FRONT_MIDDLE},
+      {"one-sided, closed", true, false, {64, 64}, {}, "", 0},
+      {"back only", false, true, {}, {0, 128}, "", TEX_BACK_MIDDLE},
+      {"no sides", false, false, {}, {}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapPtr map = NewMap();
+    int32_t f = AddSectorRecord(*map, c.f), b = AddSectorRecord(*map, c.b);
+    auto v = AddPoints(*map, {{0, 0}, {64, 0}});
+    int32_t l = AddLine(*map, v[0], v[1], c.front ? f : -1, c.back ? b : -1);
+    EXPECT_EQ(RequiredTextures(*map, l, c.sky), c.bits);
+  }
+}
+
+TEST(EditingSummaries, CheckTextureFlagsIsTheAndOverTheList) {
+  TwoRooms r;
+  SELECTION_LIST list;
+  EXPECT_EQ(CheckTextureFlags(*r.map, list, "F_SKY1"), 0);
+  list.items = {0, 1};
+  EXPECT_EQ(CheckTextureFlags(*r.map, list, "F_SKY1"), TEX_FRONT_MIDDLE);
+  list.items = {2};
+  EXPECT_EQ(CheckTextureFlags(*r.map, list, "F_SKY1"), TEX_FRONT_UPPER | TEX_FRONT_LOWER);
+  list.items = {2, 0};
+  EXPECT_EQ(CheckTextureFlags(*r.map, list, "F_SKY1"), 0);
+}
+
+TEST(EditingSummaries, UsedNamesAreDistinctAndSkipNonTextures) {
+  MapPtr map = NewMap();
+  EXPECT_EQ(CreateUsedTexturesConfig(*map), nullptr);
+  EXPECT_EQ(CreateUsedFlatsConfig(*map), nullptr);
+  AddSectorRecord(*map, {.floorFlat = "FLOOR1", .ceilingFlat = "CEIL1"});
+  AddSectorRecord(*map, {.floorFlat = "FLOOR1", .ceilingFlat = "F_SKY1"});
+  test::AddSide(*map, 0, {.upper = "-", .middle = "STARTAN3", .lower = ""});
+  test::AddSide(*map, 0, {.upper = "BRICK_12", .middle = "STARTAN3", .lower = "-"});
+  ConfigPtr textures = CreateUsedTexturesConfig(*map);
+  ASSERT_NE(textures, nullptr);
+  std::vector<std::string> names;
+  ConfigIterate(textures.get(), [&](CONFIG& e) {
+    names.push_back(U16ToAnsi(e.name));
+    return true;
+  });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"BRICK_12", "STARTAN3"}));
+  ConfigPtr flats = CreateUsedFlatsConfig(*map);
+  ASSERT_NE(flats, nullptr);
+  EXPECT_TRUE(ConfigNodeExists(flats.get(), u"FLOOR1"));
+  EXPECT_TRUE(ConfigNodeExists(flats.get(), u"CEIL1"));
+  EXPECT_TRUE(ConfigNodeExists(flats.get(), u"F_SKY1"));
+  EXPECT_EQ(ConfigEntries(flats.get()).size(), 3u);
+  // No sidedef holds a real texture.
+  map->iSidedefs = 1;
+  std::memcpy(map->sidedefs[0].middle, "-\0\0\0\0\0\0\0", 8);
+  EXPECT_EQ(CreateUsedTexturesConfig(*map), nullptr);
+}
+
+TEST(EditingSummaries, RectanglesCoverVerticesAndThings) {
+  MapPtr map = NewMap();
+  MAPRECT rect{1, 2, 3, 4};
+  GetMapRect(*map, rect);
+  EXPECT_EQ(rect.left | rect.top | rect.right | rect.bottom, 0);
+  AddPoints(*map, {{10, 20}, {-30, 5}, {40, -7}});
+  AddThing(*map, 100, 300);
+  GetMapRect(*map, rect);
+  EXPECT_EQ(rect.left, -30);
+  EXPECT_EQ(rect.right, 100);
+  EXPECT_EQ(rect.top, 300);
+  EXPECT_EQ(rect.bottom, -7);
+  SELECTION_LIST vertices, things;
+  SELECTION_SET selection{nullptr, nullptr, &vertices, &things};
+  GetSelectionRect(*map, selection, rect);
+  EXPECT_EQ(rect.left | rect.top | rect.right | rect.bottom, 0);
+  vertices.items = {0};
+  GetSelectionRect(*map, selection, rect);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.right, 10);
+  things.items = {0};
+  GetSelectionRect(*map, selection, rect);
+  EXPECT_EQ(rect.right, 100);
+  EXPECT_EQ(rect.top, 300);
+  EXPECT_EQ(rect.bottom, 20);
+}
+
+TEST(EditingSummaries, AdjacentHeightsComeFromUnselectedNeighbours) {
+  TwoRooms r;
+  MAP& map = *r.map;
+  int32_t hc, lc, hf, lf;
+  EXPECT_FALSE(GetAdjacentSectorHeightRange(map, hc, lc, hf, lf));
+  map.linedefs[2].selected = 1;  // the shared line
+  map.linedefs[5].selected = 1;  // B's outer wall
+  ASSERT_TRUE(GetAdjacentSectorHeightRange(map, hc, lc, hf, lf));
+  EXPECT_EQ(hc, 128);
+  EXPECT_EQ(lc, 96);
+  EXPECT_EQ(hf, 16);
+  EXPECT_EQ(lf, 0);
+  map.sectors[r.b].selected = 1;
+  ASSERT_TRUE(GetAdjacentSectorHeightRange(map, hc, lc, hf, lf));
+  EXPECT_EQ(lc, 128);
+  map.sectors[r.a].selected = 1;
+  EXPECT_FALSE(GetAdjacentSectorHeightRange(map, hc, lc, hf, lf));
+}
+
+TEST(EditingSummaries, PredicatesAndNameBuffers) {
+  TwoRooms r;
+  MAP& map = *r.map;
+  EXPECT_FALSE(SectorsEqual(map, r.a, r.b));
+  map.sectors[r.b] = map.sectors[r.a];
+  map.sectors[r.b].selected = 1;
+  EXPECT_TRUE(SectorsEqual(map, r.a, r.b));
+  map.sectors[r.a].hceiling = -1;
+  EXPECT_TRUE(SectorHasNegativeHeight(map, r.a));
+  EXPECT_FALSE(SectorHasNegativeHeight(map, r.b));
+  char field[8];
+  std::memset(field, 'x', 8);
+  FillTexNameBufferA(field, "ab");
+  EXPECT_EQ(std::string(field, 8), std::string("ab\0\0\0\0\0\0", 8));
+  FillTexNameBufferW(field, u"LONGNAME99\u00e9");
+  EXPECT_EQ(std::string(field, 8), "LONGNAME");
+  FillTexNameBufferW(field, u"\u00e9T");
+  EXPECT_EQ(std::string(field, 3), std::string("\xe9T\0", 3));
+}
+
+
+// ---------------------------------------------------------------------------------
+// A real map
+
+MapPtr LoadMap12(unsigned flags) {
+  WadPtr wad = OpenWad(test::FreedoomWad("freedoom2.wad"));
+  if (!wad) return nullptr;
+  MapPtr map = AllocateMapStructure();
+  if (MapLoad(map.get(), wad.get(), "MAP12", flags) != MAPLOAD_OK) return nullptr;
+  return map;
+}
+
+template <class T>
+void ExpectSameDiskRecords(const T* a, const T* b, int32_t count, size_t size, const char* what) {
+  for (int32_t i = 0; i < count; ++i)
+    if (std::memcmp(&a[i], &b[i], size) != 0) {
+      ADD_FAILURE() << what << " " << i << " differs after reloading";
+      return;
+    }
+}
+
+TEST(EditingFreedoom, DeletingEveryTenthVertexThenSectorOfMap12LeavesAMapThatWritesAndReloads) {
+  MapPtr map = LoadMap12(MLF_EDIT);
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(MapIsConsistent(*map));
+  const int32_t vertices = map->iVertices, sectors = map->iSectors;
+
+  for (int32_t v = (vertices - 1) / 10 * 10; v >= 0; v -= 10) ASSERT_TRUE(DeleteVertex(*map, v));
+  EXPECT_EQ(map->iVertices, vertices - (vertices + 9) / 10);
+  ASSERT_TRUE(MapIsConsistent(*map));
+
+  for (int32_t s = (sectors - 1) / 10 * 10; s >= 0; s -= 10) {
+    for (int32_t sd = map->iSidedefs - 1; sd >= 0; --sd)
+      if (map->sidedefs[sd].sector == s) {
+        ASSERT_TRUE(DeleteSidedef(*map, sd));
+      }
+    ASSERT_TRUE(DeleteSector(*map, s));
+  }
+  EXPECT_EQ(map->iSectors, sectors - (sectors + 9) / 10);
+  ASSERT_TRUE(MapIsConsistent(*map));
+
+  test::TempDir dir("editing");
+  WadPtr out = CreateWad();
+  ASSERT_TRUE(UpdateMapToWadStructure(map.get(), out.get(), "MAP12", nullptr));
+  ASSERT_TRUE(WriteWad(out.get(), dir / "map12.wad"));
+  WadPtr back = OpenWad(dir / "map12.wad");
+  ASSERT_NE(back, nullptr);
+  MapPtr reloaded = AllocateMapStructure();
+  ASSERT_EQ(MapLoad(reloaded.get(), back.get(), "MAP12", MLF_ALLLUMPS), MAPLOAD_OK);
+  ASSERT_EQ(reloaded->iVertices, map->iVertices);
+  ASSERT_EQ(reloaded->iLinedefs, map->iLinedefs);
+  ASSERT_EQ(reloaded->iSidedefs, map->iSidedefs);
+  ASSERT_EQ(reloaded->iSectors, map->iSectors);
+  ASSERT_EQ(reloaded->iThings, map->iThings);
+  ExpectSameDiskRecords(reloaded->vertices.get(), map->vertices.get(), map->iVertices, kVertexDiskSize, "vertex");
+  ExpectSameDiskRecords(reloaded->linedefs.get(), map->linedefs.get(), map->iLinedefs, kLinedefDiskSize, "linedef");
+  ExpectSameDiskRecords(reloaded->sidedefs.get(), map->sidedefs.get(), map->iSidedefs, kSidedefDiskSize, "sidedef");
+  ExpectSameDiskRecords(reloaded->sectors.get(), map->sectors.get(), map->iSectors, kSectorDiskSize, "sector");
+  EXPECT_TRUE(MapIsConsistent(*reloaded));
+}
+
+TEST(EditingFreedoom, Map12SummariesAgreeWithABruteForceReading) {
+  MapPtr map = LoadMap12(MLF_EDIT);
+  ASSERT_NE(map, nullptr);
+  // Every linedef is listed at both its ends, once per end.
+  LDLOOKUP table = BuildLDLookupTable(*map, 1);
+  size_t entries = 0;
+  for (const DYNAMICINTARRAY& list : table) entries += list.items.size();
+  EXPECT_EQ(entries, 2u * size_t(map->iLinedefs));
+  // Loading for editing removed every unused vertex and zero-length linedef.
+  EXPECT_EQ(RemoveUnusedVertices(*map, 0), 0);
+  for (int32_t i = 0; i < map->iLinedefs; ++i) ASSERT_FALSE(LineIsZeroLength(*map, i)) << "linedef " << i;
+  // One-sided walls need a middle texture unless the sector is closed.
+  for (int32_t i = 0; i < map->iLinedefs; ++i) {
+    const LINEDEF& l = map->linedefs[i];
+    if (l.s2 != kNoSidedef || l.s1 == kNoSidedef) continue;
+    const SECTOR& s = map->sectors[map->sidedefs[l.s1].sector];
+    ASSERT_EQ(RequiredTextures(*map, i, "F_SKY1"), s.hceiling != s.hfloor ? TEX_FRONT_MIDDLE : 0) << "linedef " << i;
+  }
+  EXPECT_NE(CreateUsedTexturesConfig(*map), nullptr);
+  EXPECT_GT(NextUnusedTag(*map), 0);
+  EXPECT_TRUE(MapIsConsistent(*map));
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -1,0 +1,89 @@
+#include "support/map_builder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessaly::test {
+
+namespace {
+
+void PutName(char (&field)[8], const std::string& name) {
+  std::memset(field, 0, 8);
+  std::memcpy(field, name.data(), std::min<size_t>(name.size(), 8));
+}
+
+}  // namespace
+
+MapPtr NewMap() { return AllocateMapStructure(); }
+
+int32_t AddPoint(MAP& map, int32_t x, int32_t y) {
+  VERTEX& v = map.vertices[map.iVertices];
+  v = VERTEX{};
+  v.x = static_cast<int16_t>(x);
+  v.y = static_cast<int16_t>(y);
+  return map.iVertices++;
+}
+
+std::vector<int32_t> AddPoints(MAP& map, const std::vector<Point>& points) {
+  std::vector<int32_t> out;
+  for (const Point& p : points) out.push_back(AddPoint(map, p.x, p.y));
+  return out;
+}
+
+int32_t AddSectorRecord(MAP& map, const SectorSpec& spec) {
+  SECTOR& s = map.sectors[map.iSectors];
+  s = SECTOR{};
+  s.hfloor = spec.floor;
+  s.hceiling = spec.ceiling;
+  PutName(s.tfloor, spec.floorFlat);
+  PutName(s.tceiling, spec.ceilingFlat);
+  s.brightness = 160;
+  s.tag = spec.tag;
+  return map.iSectors++;
+}
+
+int32_t AddSide(MAP& map, int32_t sector, const SideSpec& spec) {
+  SIDEDEF& sd = map.sidedefs[map.iSidedefs];
+  sd = SIDEDEF{};
+  sd.tx = spec.xoffset;
+  sd.ty = spec.yoffset;
+  PutName(sd.upper, spec.upper);
+  PutName(sd.middle, spec.middle);
+  PutName(sd.lower, spec.lower);
+  sd.sector = static_cast<int16_t>(sector);
+  return map.iSidedefs++;
+}
+
+int32_t AddLine(MAP& map, int32_t a, int32_t b, int32_t front, int32_t back) {
+  LINEDEF& l = map.linedefs[map.iLinedefs];
+  l = LINEDEF{};
+  l.v1 = static_cast<uint16_t>(a);
+  l.v2 = static_cast<uint16_t>(b);
+  l.s1 = front >= 0 ? static_cast<uint16_t>(AddSide(map, front)) : kNoSidedef;
+  l.s2 = back >= 0 ? static_cast<uint16_t>(AddSide(map, back)) : kNoSidedef;
+  l.flags = back >= 0 ? 0x0004 : 0x0001;
+  return map.iLinedefs++;
+}
+
+void AddBackSide(MAP& map, int32_t linedef, int32_t sector) {
+  LINEDEF& l = map.linedefs[linedef];
+  l.s2 = static_cast<uint16_t>(AddSide(map, sector));
+  l.flags = static_cast<uint16_t>((l.flags | 0x0004) & ~0x0001);
+}
+
+std::vector<int32_t> AddLoop(MAP& map, const std::vector<int32_t>& vertices, int32_t sector) {
+  std::vector<int32_t> lines;
+  for (size_t i = 0; i < vertices.size(); ++i)
+    lines.push_back(AddLine(map, vertices[i], vertices[(i + 1) % vertices.size()], sector));
+  return lines;
+}
+
+Polygon AddPolygon(MAP& map, const std::vector<Point>& points, const SectorSpec& spec) {
+  Polygon p;
+  p.sector = AddSectorRecord(map, spec);
+  p.vertices = AddPoints(map, points);
+  p.linedefs = AddLoop(map, p.vertices, p.sector);
+  return p;
+}
+
+}  // namespace tessaly::test

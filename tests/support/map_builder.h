@@ -1,0 +1,59 @@
+// Tiny maps for engine tests, written straight into the records (not through the
+// engine under test): a table of points becomes vertices, a loop over them becomes
+// linedefs with sidedefs facing a sector.
+//
+//   MapPtr map = test::NewMap();
+//   auto room = test::AddPolygon(*map, {{0, 0}, {0, 64}, {64, 64}, {64, 0}});
+//
+// Points listed clockwise (y up) put the sector inside the loop, on the front of
+// every linedef.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "wad/map.h"
+
+namespace tessaly::test {
+
+struct Point {
+  int32_t x, y;
+};
+
+struct SectorSpec {
+  int16_t floor = 0, ceiling = 128;
+  std::string floorFlat = "FLAT1", ceilingFlat = "FLAT2";
+  int16_t tag = 0;
+};
+
+struct SideSpec {
+  std::string upper = "-", middle = "-", lower = "-";
+  int16_t xoffset = 0, yoffset = 0;
+};
+
+struct Polygon {
+  int32_t sector = -1;
+  std::vector<int32_t> vertices;
+  std::vector<int32_t> linedefs;
+};
+
+// An empty map with every array allocated.
+MapPtr NewMap();
+
+int32_t AddPoint(MAP& map, int32_t x, int32_t y);
+std::vector<int32_t> AddPoints(MAP& map, const std::vector<Point>& points);
+int32_t AddSectorRecord(MAP& map, const SectorSpec& spec = {});
+int32_t AddSide(MAP& map, int32_t sector, const SideSpec& spec = {});
+// A linedef a->b with a front sidedef of `front` and a back sidedef of `back` (-1: no
+// sidedef on that side); flags follow the sides: two-sided, or impassable.
+int32_t AddLine(MAP& map, int32_t a, int32_t b, int32_t front, int32_t back = -1);
+// Gives an existing linedef a back sidedef of `sector` and makes it two-sided.
+void AddBackSide(MAP& map, int32_t linedef, int32_t sector);
+// New vertices at the points and a closed loop of linedefs through them, all facing a
+// new sector on their front.
+Polygon AddPolygon(MAP& map, const std::vector<Point>& points, const SectorSpec& spec = {});
+// A closed loop through existing vertices, fronts facing `sector` (may be -1).
+std::vector<int32_t> AddLoop(MAP& map, const std::vector<int32_t>& vertices, int32_t sector);
+
+}  // namespace tessaly::test

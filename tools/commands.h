@@ -1,0 +1,58 @@
+// The commands of tessaly-tool and what they share. A command receives the words after
+// its name and returns the exit status: kExitOk, kExitBadInput after one line on
+// standard error naming the file and the fault, or kExitUsage for wrong arguments.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaly {
+struct CONFIG;
+}
+
+namespace tessaly::tool {
+
+constexpr int kExitOk = 0;
+constexpr int kExitBadInput = 1;
+constexpr int kExitUsage = 2;
+
+using CommandFn = int (*)(const std::vector<std::string>& args);
+
+struct COMMAND {
+  const char* name;
+  const char* usage;  // the arguments, as shown by --help
+  const char* help;   // what it does; may hold several lines
+  CommandFn run;
+};
+
+// Every command, in the order --help lists them (the table is in main.cpp).
+std::span<const COMMAND* const> Commands();
+
+// Each command file defines its own entries, so that its usage and help live beside it.
+extern const COMMAND kMapsCommand, kStatsCommand, kResaveCommand;  // cmd_maps.cpp
+extern const COMMAND kTextureCommand;                              // cmd_texture.cpp
+
+int RunMapsCommand(const std::vector<std::string>& args);
+int RunStatsCommand(const std::vector<std::string>& args);
+int RunResaveCommand(const std::vector<std::string>& args);
+int RunTextureCommand(const std::vector<std::string>& args);
+
+// The game configuration maps are read and written with. Until game configurations
+// can be chosen (a "-c DIR" option) this is a built-in one holding the Doom map lump
+// names in "maplumpnames" and no "thingeffectnybble".
+const CONFIG* ToolGameConfig();
+// The flags the editor loads a map with under that configuration: 0x7F when it sets
+// "thingeffectnybble", 0x5F otherwise.
+unsigned EditingLoadFlags(const CONFIG* gameConfig);
+
+// "tessaly-tool: FILE: TEXT" on standard error, as one line.
+void ReportError(const std::filesystem::path& file, std::string_view text);
+// The same with the string-table text `number`, and `detail` in parentheses when given.
+void ReportError(const std::filesystem::path& file, int number, std::string_view detail = {});
+// Usage fault: "tessaly-tool: TEXT" and a pointer to --help.
+int UsageError(std::string_view text);
+
+}  // namespace tessaly::tool

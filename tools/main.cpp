@@ -1,0 +1,116 @@
+// tessaly-tool: the command-line companion of the editor, built from the core alone.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "foundation/config.h"
+#include "foundation/messages.h"
+#include "foundation/text.h"
+#include "wad/map.h"
+
+namespace tessaly::tool {
+
+namespace {
+
+const COMMAND* const kCommands[] = {&kMapsCommand, &kStatsCommand, &kResaveCommand, &kTextureCommand};
+
+// Lumps that belong to a map in the Doom format, for replacing and deleting maps.
+constexpr const char16_t* kDoomMapLumps[] = {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES",
+                                             u"SEGS",   u"SSECTORS", u"NODES",    u"SECTORS",
+                                             u"REJECT", u"BLOCKMAP", u"BEHAVIOR"};
+
+ConfigPtr BuiltInGameConfig() {
+  ConfigPtr config = ConfigCreate();
+  CONFIG* names = ConfigAddSubsection(config.get(), u"maplumpnames");
+  for (const char16_t* name : kDoomMapLumps) ConfigSetAtom(names, name);
+  return config;
+}
+
+void PrintIndented(std::string_view text, FILE* out) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::fprintf(out, "      %.*s\n", static_cast<int>(end - start), text.data() + start);
+    start = end + 1;
+  }
+}
+
+void PrintHelp(FILE* out) {
+  std::fputs(
+      "Usage: tessaly-tool COMMAND ARGUMENTS...\n"
+      "       tessaly-tool --help\n"
+      "       tessaly-tool COMMAND --help\n"
+      "\n"
+      "Commands:\n",
+      out);
+  for (const COMMAND* command : Commands()) {
+    std::fprintf(out, "  %s %s\n", command->name, command->usage);
+    PrintIndented(command->help, out);
+  }
+  std::fputs(
+      "\n"
+      "Exit status: 0 on success; 1 when an input is missing, unreadable or damaged (one line on\n"
+      "standard error names the file and the fault); 2 for wrong arguments.\n",
+      out);
+}
+
+const COMMAND* FindCommand(std::string_view name) {
+  for (const COMMAND* command : Commands())
+    if (name == command->name) return command;
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const COMMAND* const> Commands() { return kCommands; }
+
+const CONFIG* ToolGameConfig() {
+  static const ConfigPtr config = BuiltInGameConfig();
+  return config.get();
+}
+
+unsigned EditingLoadFlags(const CONFIG* gameConfig) {
+  return gameConfig && ConfigGetInteger(gameConfig, u"thingeffectnybble") != 0 ? MLF_EDIT_THINGNYBBLE
+                                                                               : MLF_EDIT;
+}
+
+void ReportError(const std::filesystem::path& file, std::string_view text) {
+  std::fprintf(stderr, "tessaly-tool: %s: %.*s\n", file.c_str(), static_cast<int>(text.size()), text.data());
+}
+
+void ReportError(const std::filesystem::path& file, int number, std::string_view detail) {
+  std::string text = U16ToUtf8(LoadStringFromTable(number));
+  if (!detail.empty()) text += " (" + std::string(detail) + ")";
+  ReportError(file, text);
+}
+
+int UsageError(std::string_view text) {
+  std::fprintf(stderr, "tessaly-tool: %.*s\nTry 'tessaly-tool --help'.\n", static_cast<int>(text.size()),
+               text.data());
+  return kExitUsage;
+}
+
+}  // namespace tessaly::tool
+
+int main(int argc, char** argv) {
+  using namespace tessaly::tool;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return UsageError("no command given");
+  if (args[0] == "--help" || args[0] == "-h") {
+    PrintHelp(stdout);
+    return kExitOk;
+  }
+  // Global options ("-c DIR" for game configurations) will be taken off the front here.
+  const COMMAND* command = FindCommand(args[0]);
+  if (!command) return UsageError("unknown command '" + args[0] + "'");
+  args.erase(args.begin());
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf("Usage: tessaly-tool %s %s\n", command->name, command->usage);
+    PrintIndented(command->help, stdout);
+    return kExitOk;
+  }
+  return command->run(args);
+}
