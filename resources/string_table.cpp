@@ -140,6 +140,7 @@ const StringTableEntry kStringTable[] = {
     {144, u"An error occurred while trying to save the configuration file."},
     {145, u"Autoalign Textures"},
     {146, u"Fix Missing Textures"},
+    {147, u"Kestrix"},
     {150, u"Easy"},
     {151, u"Normal"},
     {152, u"Hard"},
@@ -158,6 +159,8 @@ const StringTableEntry kStringTable[] = {
     {166, u"&Linedef effect:"},
     {167, u"Unable to invoke the external nodebuilder. Please ensure that the path to the external nodebuilder is set correctly."},
     {168, u"Unable to open the Wiki. Please ensure that the URL of the Wiki is set correctly."},
+    {169, u"No IWAD has been specified for the active configuration, or it could not be loaded. Would you like to specify an IWAD now?"},
+    {170, u"The IWAD could not be loaded."},
     {171, u"The specified lumpname is invalid."},
     {172, u"A map already exists with the specified name."},
     {175, u"[New Map]"},
@@ -369,6 +372,12 @@ const StringTableEntry kStringTable[] = {
     {396, u"Unable to load map configurations. Please make sure at least one valid configuration exists in the map config directory. The -c parameter may be used to specify a custom directory."},
     {397, u"Lock Objects' Postitions"},
     {398, u"Insert Things"},
+    {460, u"The external nodebuilder failed with exit status %d. The wad has been saved, but the nodes of map %s may not have been rebuilt."},
+    {461, u"The external nodebuilder was ended by signal %d. The wad has been saved, but the nodes of map %s may not have been rebuilt."},
+    {462, u"The external nodebuilder did not finish within %d seconds and has been stopped. The wad has been saved, but the nodes of map %s may not have been rebuilt."},
+    {463, u"The wad was not saved. The changes made to it since it was last saved have been discarded."},
+    {464, u"The wad can not be saved over a file that is already open as another wad."},
+    {465, u"The map could not be written to a temporary wad for testing. The game has not been started."},
 };
 
 const size_t kStringTableSize = sizeof(kStringTable) / sizeof(kStringTable[0]);

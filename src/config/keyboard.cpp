@@ -156,7 +156,11 @@ std::array<uint16_t, 256> MakeVKToStringIndex() {
 // lookup for Windows key numbers here, so these follow what a US layout shows.
 std::u16string OwnKeyName(int vk) {
   if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return std::u16string(1, char16_t(vk));
-  if (vk >= 0x70 && vk <= 0x87) return u"F" + IntToU16(vk - 0x70 + 1);
+  if (vk >= 0x70 && vk <= 0x87) {
+    std::u16string name = u"F";
+    name += IntToU16(vk - 0x70 + 1);
+    return name;
+  }
   if (vk >= 0x60 && vk <= 0x69) return u"Num " + std::u16string(1, char16_t(u'0' + vk - 0x60));
   switch (vk) {
     case 0x0C: return u"Clear";

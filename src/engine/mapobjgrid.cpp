@@ -107,6 +107,26 @@ CellBox ContinuousCell(const MOG& g, int32_t c, int32_t r) {
   return box;
 }
 
+// Squared distance from the integer point to the closed cell, exact; saturated at
+// 2^62 for points absurdly far away.
+int64_t CellDistSq(const MOG& g, int32_t c, int32_t r, int32_t x, int32_t y) {
+  int64_t dx = 0, dy = 0;
+  const int64_t left = g.originX + int64_t(c) * g.cellWidth, bottom = g.originY + int64_t(r) * g.cellHeight;
+  if (c > 0 && x < left) dx = left - x;
+  else if (c < g.columns - 1 && x > left + g.cellWidth) dx = x - (left + g.cellWidth);
+  if (r > 0 && y < bottom) dy = bottom - y;
+  else if (r < g.rows - 1 && y > bottom + g.cellHeight) dy = y - (bottom + g.cellHeight);
+  constexpr int64_t kFar = int64_t(1) << 31;
+  if (dx >= kFar || dy >= kFar) return int64_t(1) << 62;
+  return dx * dx + dy * dy;
+}
+
+// Whether some point of the cell lies within truncated distance `best`.
+inline bool CellWithinReach(int64_t distSq, int32_t best) {
+  const int64_t reach = int64_t(best) + 1;
+  return distSq < reach * reach;
+}
+
 double PointBoxDistance(const CellBox& b, double x, double y) {
   const double dx = x < b.left ? b.left - x : (x > b.right ? x - b.right : 0.0);
   const double dy = y < b.bottom ? b.bottom - y : (y > b.top ? y - b.top : 0.0);
@@ -149,66 +169,76 @@ double SegmentBoxDistance(const CellBox& b, double x1, double y1, double x2, dou
   return d;
 }
 
-// The generic grid search. `bound(c, r)` is a lower bound on the distance of anything
-// in cell (c, r); `search(cell, best, bestIndex)` improves (best, bestIndex) from one
-// cell's objects, preferring the lower index among equal distances.
+// The generic grid search. `mayHold(c, r, best)` is false only when nothing in cell
+// (c, r) can lie within truncated distance `best`; `key(c, r)` is a lower bound of the
+// distance to the cell that grows with it (mayHold is monotone in it);
+// `search(cell, best, bestIndex)` improves (best, bestIndex) from one cell's objects,
+// preferring the lower index among equal distances.
 //
-// Rings of cells around the source's cell range are searched until one yields an
-// object (or the rings cover the grid). Then only the cells within the best distance
-// of the source can still hold a nearer object or an equal one of lower index: the
-// rest of the box of those cells is searched, cells whose bound exceeds the best
-// distance skipped.
-template <class Bound, class Search>
-int32_t FindNearestObjectInMOG(const MOG& g, const MAPRECT& source, Bound bound, Search search, int32_t& best) {
-  const int32_t cmin = GetMOGColFromAbscissa(g, source.left), cmax = GetMOGColFromAbscissa(g, source.right);
-  const int32_t rmin = GetMOGRowFromOrdinate(g, source.bottom), rmax = GetMOGRowFromOrdinate(g, source.top);
+// The box of cells within a growing reach of the source is searched, ring by ring,
+// until something is found (or the box covers the grid: nothing passes). Then only
+// cells within the best distance can still hold a nearer object or an equal one of
+// lower index: the rest of that box is searched nearest cell first, stopping at the
+// first cell that cannot hold anything near enough. The reach grows in map units,
+// not cells, so that long thin cells do not make the rings run ahead along them.
+template <class MayHold, class Key, class Search>
+int32_t FindNearestObjectInMOG(const MOG& g, const MAPRECT& source, MayHold mayHold, Key key, Search search,
+                               int32_t& best) {
+  struct Box {
+    int32_t c0, c1, r0, r1;
+    bool Holds(int32_t c, int32_t r) const { return c >= c0 && c <= c1 && r >= r0 && r <= r1; }
+  };
+  // Clamping the source towards the grid only widens the boxes, and keeps them finite.
+  auto clampCoord = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -65536, 65536)); };
+  auto boxAt = [&](int64_t reach) {
+    return Box{GetMOGColFromAbscissa(g, clampCoord(clampCoord(source.left) - reach)),
+               GetMOGColFromAbscissa(g, clampCoord(clampCoord(source.right) + reach)),
+               GetMOGRowFromOrdinate(g, clampCoord(clampCoord(source.bottom) - reach)),
+               GetMOGRowFromOrdinate(g, clampCoord(clampCoord(source.top) + reach))};
+  };
+  auto cell = [&](int32_t c, int32_t r) -> const DYNAMICINTARRAY& {
+    return g.cells[static_cast<size_t>(c) * g.rows + r];
+  };
   int32_t bestIndex = -1;
-
   auto visit = [&](int32_t c, int32_t r) {
-    const DYNAMICINTARRAY& cell = g.cells[static_cast<size_t>(c) * g.rows + r];
-    if (cell.items.empty()) return;
-    if (bestIndex >= 0 && bound(c, r) > best) return;
-    search(cell, best, bestIndex);
+    const DYNAMICINTARRAY& items = cell(c, r);
+    if (items.items.empty()) return;
+    if (bestIndex >= 0 && !mayHold(c, r, best)) return;
+    search(items, best, bestIndex);
   };
 
-  // The rectangle of cells searched so far: cmin - k .. cmax + k by rmin - k .. rmax + k.
-  int64_t k = 0;
-  for (;; ++k) {
-    const int64_t c0 = cmin - k, c1 = cmax + k, r0 = rmin - k, r1 = rmax + k;
-    if (k == 0) {
-      for (int32_t c = cmin; c <= cmax; ++c)
-        for (int32_t r = rmin; r <= rmax; ++r) visit(c, r);
-    } else {
-      const int32_t cl = static_cast<int32_t>(std::max<int64_t>(c0, 0));
-      const int32_t ch = static_cast<int32_t>(std::min<int64_t>(c1, g.columns - 1));
-      for (int64_t r : {r0, r1}) {
-        if (r < 0 || r >= g.rows) continue;
-        for (int32_t c = cl; c <= ch; ++c) visit(c, static_cast<int32_t>(r));
-      }
-      const int32_t rl = static_cast<int32_t>(std::max<int64_t>(r0 + 1, 0));
-      const int32_t rh = static_cast<int32_t>(std::min<int64_t>(r1 - 1, g.rows - 1));
-      for (int64_t c : {c0, c1}) {
-        if (c < 0 || c >= g.columns) continue;
-        for (int32_t r = rl; r <= rh; ++r) visit(static_cast<int32_t>(c), r);
-      }
-    }
-    if (c0 <= 0 && c1 >= g.columns - 1 && r0 <= 0 && r1 >= g.rows - 1) return bestIndex;  // the whole grid
-    if (bestIndex >= 0) break;
+  Box done = boxAt(0);
+  for (int32_t c = done.c0; c <= done.c1; ++c)
+    for (int32_t r = done.r0; r <= done.r1; ++r) visit(c, r);
+  const int64_t step = std::max<int64_t>(std::min(g.cellWidth, g.cellHeight), std::max(g.cellWidth, g.cellHeight) / 8);
+  for (int64_t reach = step; bestIndex < 0; reach += step) {
+    if (done.c0 == 0 && done.c1 == g.columns - 1 && done.r0 == 0 && done.r1 == g.rows - 1) return -1;
+    const Box next = boxAt(reach);
+    for (int32_t c = next.c0; c <= next.c1; ++c)
+      for (int32_t r = next.r0; r <= next.r1; ++r)
+        if (!done.Holds(c, r)) visit(c, r);
+    done = next;
   }
 
-  // Every cell of the box within best + 1 of the source (widened for rounding) that
-  // the rings have not covered.
-  const int64_t reach = int64_t(best) + 1;
-  auto clampCoord = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -65536, 65536)); };
-  const int32_t bc0 = GetMOGColFromAbscissa(g, clampCoord(source.left - reach));
-  const int32_t bc1 = GetMOGColFromAbscissa(g, clampCoord(source.right + reach));
-  const int32_t br0 = GetMOGRowFromOrdinate(g, clampCoord(source.bottom - reach));
-  const int32_t br1 = GetMOGRowFromOrdinate(g, clampCoord(source.top + reach));
-  for (int32_t c = bc0; c <= bc1; ++c)
-    for (int32_t r = br0; r <= br1; ++r) {
-      const bool searched = c >= cmin - k && c <= cmax + k && r >= rmin - k && r <= rmax + k;
-      if (!searched) visit(c, r);
+  struct Candidate {
+    double key;
+    int32_t c, r;
+  };
+  thread_local std::vector<Candidate> candidates;
+  candidates.clear();
+  const Box within = boxAt(int64_t(best) + 1);
+  for (int32_t c = within.c0; c <= within.c1; ++c)
+    for (int32_t r = within.r0; r <= within.r1; ++r) {
+      if (done.Holds(c, r) || cell(c, r).items.empty() || !mayHold(c, r, best)) continue;
+      candidates.push_back(Candidate{key(c, r), c, r});
     }
+  // Usually a handful: insertion sort.
+  for (size_t i = 1; i < candidates.size(); ++i)
+    for (size_t j = i; j > 0 && candidates[j].key < candidates[j - 1].key; --j) std::swap(candidates[j], candidates[j - 1]);
+  for (const Candidate& next : candidates) {
+    if (!mayHold(next.c, next.r, best)) break;  // keys ascend: no later cell can either
+    search(cell(next.c, next.r), best, bestIndex);
+  }
   return bestIndex;
 }
 
@@ -393,26 +423,31 @@ int32_t NearestConditionedVertex(const MAP& map, const MOG* grid, int32_t x, int
                                  MOGPREDICATE predicate, const void* data) {
   int32_t best = kNoVertexDistance, bestIndex = -1;
   const VERTEX* vertices = map.vertices.get();
-  auto consider = [&](int32_t v, int32_t& b, int32_t& bi) {
+  auto consider = [&](int32_t v, int32_t& b, int32_t& bi, int64_t& limit) {
     const int64_t dx = int64_t(vertices[v].x) - x, dy = int64_t(vertices[v].y) - y;
     // trunc(sqrt(n)) <= b exactly when n < (b + 1)^2; most candidates fail here.
-    if (dx * dx + dy * dy >= (int64_t(b) + 1) * (int64_t(b) + 1)) return;
+    if (dx * dx + dy * dy >= limit) return;
     const int32_t d = TruncatedDistance(double(dx), double(dy));
     if (d > b || (d == b && bi >= 0 && v > bi)) return;
     if (predicate && !predicate(map, v, data)) return;
     Improve(d, v, b, bi);
+    limit = (int64_t(b) + 1) * (int64_t(b) + 1);
+  };
+  auto scan = [&](const int32_t* items, size_t n, int32_t& b, int32_t& bi) {
+    int64_t limit = (int64_t(b) + 1) * (int64_t(b) + 1);
+    for (size_t i = 0; i < n; ++i) consider(items[i], b, bi, limit);
   };
   if (grid) {
     const MAPRECT source{x, y, x, y};
     bestIndex = FindNearestObjectInMOG(
         *grid, source,
-        [&](int32_t c, int32_t r) { return BoundFromDistance(PointBoxDistance(ContinuousCell(*grid, c, r), x, y)); },
-        [&](const DYNAMICINTARRAY& cell, int32_t& b, int32_t& bi) {
-          for (int32_t v : cell.items) consider(v, b, bi);
-        },
+        [&](int32_t c, int32_t r, int32_t b) { return CellWithinReach(CellDistSq(*grid, c, r, x, y), b); },
+        [&](int32_t c, int32_t r) { return double(CellDistSq(*grid, c, r, x, y)); },
+        [&](const DYNAMICINTARRAY& cell, int32_t& b, int32_t& bi) { scan(cell.items.data(), cell.items.size(), b, bi); },
         best);
   } else {
-    for (int32_t v = 0; v < map.iVertices; ++v) consider(v, best, bestIndex);
+    int64_t limit = (int64_t(best) + 1) * (int64_t(best) + 1);
+    for (int32_t v = 0; v < map.iVertices; ++v) consider(v, best, bestIndex, limit);
   }
   WriteDistance(distance, bestIndex >= 0 ? best : kNoVertexDistance);
   return bestIndex;
@@ -461,9 +496,10 @@ int32_t NearestConditionedVertexToLinedef(const MAP& map, const MOG* grid, int32
     GetLinedefBounds(map, linedef, source);
     bestIndex = FindNearestObjectInMOG(
         *grid, source,
-        [&](int32_t c, int32_t r) {
-          return BoundFromDistance(SegmentBoxDistance(ContinuousCell(*grid, c, r), a.x, a.y, b.x, b.y));
+        [&](int32_t c, int32_t r, int32_t bd) {
+          return BoundFromDistance(SegmentBoxDistance(ContinuousCell(*grid, c, r), a.x, a.y, b.x, b.y)) <= bd;
         },
+        [&](int32_t c, int32_t r) { return SegmentBoxDistance(ContinuousCell(*grid, c, r), a.x, a.y, b.x, b.y); },
         [&](const DYNAMICINTARRAY& cell, int32_t& bd, int32_t& bi) {
           for (int32_t v : cell.items) consider(v, bd, bi);
         },
@@ -497,7 +533,8 @@ int32_t NearestConditionedLinedef(const MAP& map, const MOG* grid, int32_t x, in
     const MAPRECT source{x, y, x, y};
     bestIndex = FindNearestObjectInMOG(
         *grid, source,
-        [&](int32_t c, int32_t r) { return BoundFromDistance(PointBoxDistance(ContinuousCell(*grid, c, r), x, y)); },
+        [&](int32_t c, int32_t r, int32_t b) { return CellWithinReach(CellDistSq(*grid, c, r, x, y), b); },
+        [&](int32_t c, int32_t r) { return double(CellDistSq(*grid, c, r, x, y)); },
         [&](const DYNAMICINTARRAY& cell, int32_t& bd, int32_t& bi) {
           for (int32_t l : cell.items) consider(l, bd, bi);
         },

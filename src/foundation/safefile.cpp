@@ -27,7 +27,10 @@ bool AtomicFileWriter::Open(const fs::path& target) {
   target_ = real;
   fs::path dir = real.parent_path();
   if (dir.empty()) dir = ".";
-  std::string pattern = (dir / ("." + real.filename().string() + ".tmpXXXXXX")).string();
+  std::string leaf = ".";
+  leaf += real.filename().string();
+  leaf += ".tmpXXXXXX";
+  std::string pattern = (dir / leaf).string();
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   int fd = mkstemp(buf.data());

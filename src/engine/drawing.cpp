@@ -1,0 +1,730 @@
+// Line drawing and sector creation.
+#include "engine/drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "config/options.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kNoTurn = 3.0 * std::numbers::pi;
+constexpr size_t kListGrowth = 64;
+
+bool LinedefValid(const MAP& map, int32_t linedef) { return linedef >= 0 && linedef < map.iLinedefs; }
+bool VertexValid(const MAP& map, int32_t vertex) { return vertex >= 0 && vertex < map.iVertices; }
+
+// The sector a sidedef names, any negative value folded to -1.
+int32_t SidedefSector(const MAP& map, uint16_t sidedef) {
+  const int32_t s = map.sidedefs[sidedef].sector;
+  return s < 0 ? -1 : s;
+}
+
+uint16_t& SideRef(LINEDEF& l, int side) { return side == 0 ? l.s1 : l.s2; }
+
+// Whether `next` carries on from `current` head to tail, so that the walk keeps the
+// same side number on it.
+bool ContinuesHeadToTail(const LINEDEF& current, const LINEDEF& next) {
+  return next.v2 == current.v1 || current.v2 == next.v1;
+}
+
+// Appends to a drawing list, growing its capacity 64 entries at a time.
+void AppendToList(std::vector<int32_t>& list, int32_t value) {
+  if (list.size() == list.capacity()) list.reserve(list.capacity() + kListGrowth);
+  list.push_back(value);
+}
+
+void TakeSnapshot(const MAP& map, DRAWSNAPSHOT& s) {
+  s.sectorCount = map.iSectors;
+  s.linedefCount = map.iLinedefs;
+  s.vertexCount = map.iVertices;
+  s.sidedefCount = map.iSidedefs;
+  // Sectors are only ever appended by a drawing, so their count is enough.
+  s.linedefs.assign(map.linedefs.get(), map.linedefs.get() + map.iLinedefs);
+  s.sidedefs.assign(map.sidedefs.get(), map.sidedefs.get() + map.iSidedefs);
+  s.vertices.assign(map.vertices.get(), map.vertices.get() + map.iVertices);
+}
+
+template <class T>
+void RestoreArray(T* records, int32_t& count, const std::vector<T>& saved) {
+  const int32_t old = static_cast<int32_t>(saved.size());
+  if (count > old) std::memset(static_cast<void*>(records + old), 0, sizeof(T) * static_cast<size_t>(count - old));
+  std::copy(saved.begin(), saved.end(), records);
+  count = old;
+}
+
+void RestoreSnapshot(MAP& map, const DRAWSNAPSHOT& s) {
+  if (map.iSectors > s.sectorCount)
+    std::memset(static_cast<void*>(&map.sectors[s.sectorCount]), 0,
+                sizeof(SECTOR) * static_cast<size_t>(map.iSectors - s.sectorCount));
+  map.iSectors = s.sectorCount;
+  RestoreArray(map.linedefs.get(), map.iLinedefs, s.linedefs);
+  RestoreArray(map.sidedefs.get(), map.iSidedefs, s.sidedefs);
+  RestoreArray(map.vertices.get(), map.iVertices, s.vertices);
+}
+
+void ReleaseSnapshot(DRAWSNAPSHOT& s) {
+  std::vector<LINEDEF>().swap(s.linedefs);
+  std::vector<SIDEDEF>().swap(s.sidedefs);
+  std::vector<VERTEX>().swap(s.vertices);
+}
+
+void GridAddVertex(DRAWOP& op, const MAP& map, int32_t vertex) {
+  if (op.vertexGrid) AddVertexToMOG(*op.vertexGrid, map, vertex);
+}
+
+void GridAddLinedef(DRAWOP& op, const MAP& map, int32_t linedef) {
+  if (op.linedefGrid) AddLinedefToMOG(*op.linedefGrid, map, linedef);
+}
+
+// Splits `linedef` at `vertex`, keeping the grid and the line list current. The new
+// half, or -1 (nothing changed) when the records do not fit.
+int32_t SplitForDrawing(MAP& map, DRAWOP& op, int32_t linedef, int32_t vertex) {
+  const int32_t half = SplitLinedef(map, linedef, vertex);
+  if (half < 0) return -1;
+  GridAddLinedef(op, map, linedef);
+  GridAddLinedef(op, map, half);
+  if (map.linedefs[linedef].editflags & LEF_DRAWN) AddLinedefToDrawList(map.linedefs.get(), op, half);
+  return half;
+}
+
+// Whether `to` can be reached from `from` over the linedefs (those a lookup table
+// would hold), by a breadth-first search over a compact adjacency table.
+bool VerticesConnected(const MAP& map, int32_t from, int32_t to) {
+  if (from == to) return true;
+  const int32_t n = map.iVertices;
+  std::vector<int32_t> start(static_cast<size_t>(n) + 1, 0);
+  auto usable = [&](const LINEDEF& l) { return !(l.editflags & LEF_NOLOOKUP) && l.v1 < n && l.v2 < n; };
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if (!usable(l)) continue;
+    ++start[l.v1 + 1];
+    ++start[l.v2 + 1];
+  }
+  for (int32_t v = 0; v < n; ++v) start[v + 1] += start[v];
+  if (start[from + 1] == start[from] || start[to + 1] == start[to]) return false;
+  std::vector<int32_t> fill(start.begin(), start.end() - 1);
+  std::vector<int32_t> neighbours(static_cast<size_t>(start[n]));
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if (!usable(l)) continue;
+    neighbours[fill[l.v1]++] = l.v2;
+    neighbours[fill[l.v2]++] = l.v1;
+  }
+  std::vector<uint8_t> seen(static_cast<size_t>(n), 0);
+  std::vector<int32_t> queue{from};
+  seen[from] = 1;
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const int32_t v = queue[head];
+    for (int32_t k = start[v]; k < start[v + 1]; ++k) {
+      const int32_t w = neighbours[k];
+      if (w == to) return true;
+      if (!seen[w]) {
+        seen[w] = 1;
+        queue.push_back(w);
+      }
+    }
+  }
+  return false;
+}
+
+// The even-odd test against a set of linedefs, with their bounding box as a quick
+// rejection (a point outside the box cannot be inside).
+struct PolygonTest {
+  const MAP& map;
+  std::vector<int32_t> lines;
+  double left = 0, right = -1, bottom = 0, top = -1;
+
+  PolygonTest(const MAP& m, std::vector<int32_t> l) : map(m), lines(std::move(l)) {
+    bool first = true;
+    for (int32_t i : lines) {
+      for (uint16_t v : {map.linedefs[i].v1, map.linedefs[i].v2}) {
+        const double x = map.vertices[v].x, y = map.vertices[v].y;
+        if (first) {
+          left = right = x;
+          bottom = top = y;
+          first = false;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+      }
+    }
+  }
+
+  bool Inside(double x, double y) const {
+    if (x < left || x > right || y < bottom || y > top) return false;
+    return PointInLinedefs(map, x, y, lines.data(), static_cast<int32_t>(lines.size()));
+  }
+};
+
+// A new sector T for the area enclosed by the new linedef N (which joined vertex v),
+// inside surrounding sector K (-1: none). False when a record does not fit; the
+// caller then takes the whole click back.
+bool CloseLoop(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t n, int32_t v, int32_t k) {
+  const int32_t t = AddSector(map);
+  if (t < 0) return false;
+  if (k >= 0) {
+    // The wad fields only: the copy must not inherit K's selected mark.
+    std::memcpy(&map.sectors[t], &map.sectors[k], kSectorDiskSize);
+  } else {
+    ApplySectorDefaults(map.sectors.get(), configuration, t);
+  }
+
+  const LDLOOKUP table = BuildLDLookupTable(map, 1);
+  int side = 0;
+  if ((map.vertices[v].editflags & VEF_DRAWN) && op.settings.newsecfront == 0) {
+    double fx, fy;
+    GetLineSideSpot(map, n, 0, 0.1, fx, fy);
+    side = PointInLinedefs(map, fx, fy, op.lines.data(), static_cast<int32_t>(op.lines.size())) ? 0 : 1;
+  }
+  const int other = 1 - side;
+  int chosen = other;
+  int64_t ox, oy, qx, qy;
+  GetOrthHLPointsIn2Coords(map, n, side, ox, oy, qx, qy);
+  const int32_t hit = FindNearestLinedefOnHalfLine(map, op.linedefGrid.get(), ox, oy, qx, qy);
+  if (hit >= 0) {
+    DYNAMICINTARRAY loop;
+    if (FindLoopFromLine(map, n, side, n, side, -1, loop, nullptr, table)) {
+      // The probe lies halfway to the point the half-line hits: nothing lies between,
+      // so it is inside the region on that side. (Halfway to the hit linedef's own
+      // midpoint can fall outside a region that is not convex.)
+      double hx, hy;
+      if (!LinedefIntersectsHalfLine(map, hit, ox, oy, qx, qy, hx, hy)) {
+        GetLineSideSpot(map, hit, 0, 0.0, hx, hy);
+      }
+      const double px = (static_cast<double>(ox) / 2.0 + hx) / 2.0;
+      const double py = (static_cast<double>(oy) / 2.0 + hy) / 2.0;
+      chosen = PointInLinedefs(map, px, py, loop.items.data(), loop.count()) ? side : other;
+    }
+  }
+
+  DYNAMICINTARRAY given;
+  if (!PropagateNewSector(map, table, n, chosen, t, &given)) return false;
+
+  // The linedefs owning the sidedefs just given T form T's boundary.
+  std::vector<int32_t> owners(static_cast<size_t>(map.iSidedefs), -1);
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if (SidedefExists(map, l.s1)) owners[l.s1] = i;
+    if (SidedefExists(map, l.s2)) owners[l.s2] = i;
+  }
+  std::vector<int32_t> boundary;
+  boundary.reserve(given.items.size());
+  for (int32_t sd : given.items)
+    if (sd >= 0 && sd < map.iSidedefs && owners[sd] >= 0) boundary.push_back(owners[sd]);
+  const PolygonTest polygon(map, std::move(boundary));
+
+  const LINEDEF& nl = map.linedefs[n];
+  const int tside = SidedefExists(map, nl.s1) && map.sidedefs[nl.s1].sector == t ? 0 : 1;
+  double dx, dy;
+  GetLineSideSpot(map, n, tside, 0.5, dx, dy);
+  // T turned out to be the area outside its boundary.
+  const bool outside = !polygon.Inside(dx, dy);
+
+  // Hand-over: the sides of K (or sides with no sidedef) that now lie in T.
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    if (map.linedefs[i].editflags & LEF_DRAWN) continue;
+    for (int s = 0; s < 2; ++s) {
+      const uint16_t sd = SideRef(map.linedefs[i], s);
+      const bool has = SidedefExists(map, sd);
+      if (has && SidedefSector(map, sd) != k) continue;
+      double px, py;
+      GetLineSideSpot(map, i, s, 0.5, px, py);
+      const bool in = polygon.Inside(px, py);
+      if (!has) {
+        if (in && !outside) {
+          const int32_t fresh = AddSidedef(map, t);
+          if (fresh == kNoSidedef) return false;
+          SetLinedefSidedef(map, i, static_cast<uint16_t>(fresh), s);
+        }
+      } else if (in != outside) {
+        map.sidedefs[sd].sector = static_cast<int16_t>(t);
+      }
+    }
+    // A single-sided linedef keeps its one sidedef in front.
+    const LINEDEF& l = map.linedefs[i];
+    if (!SidedefExists(map, l.s1) && SidedefExists(map, l.s2)) FlipLinedef(map, i);
+  }
+  return true;
+}
+
+enum class Step { Continue, Complete, Refused, Push, Retry };
+
+struct Target {
+  int32_t x, y;
+};
+
+// One pass of a click at `target` (steps of the click up to the crossings). Push
+// asks for a click at `first` before this one is tried again; Retry asks for this one
+// again at once. On Push and Retry `target` becomes the position of the clicked vertex.
+Step ClickOnce(MAP& map, DRAWOP& op, const CONFIG* configuration, Target& target, bool autostitch, Target& first) {
+  const int32_t prev = op.vertices.empty() ? -1 : op.vertices.back();
+  bool joined = false;
+  int32_t distance = 0;
+  int32_t v = NearestVertex(map, op.vertexGrid.get(), target.x, target.y, &distance);
+  const int32_t stitch = autostitch ? op.settings.autostitchdistance : 0;
+  if (v >= 0 && distance <= stitch) {
+    joined = true;
+  } else {
+    v = AddVertex(map, target.x, target.y);
+    if (v < 0) return Step::Refused;
+    GridAddVertex(op, map, v);
+    const int32_t l = NearestLinedef(map, op.linedefGrid.get(), target.x, target.y, &distance);
+    if (l >= 0 && distance <= op.settings.linesplitdistance) {
+      if (SplitForDrawing(map, op, l, v) < 0) return Step::Refused;
+      joined = true;
+    }
+  }
+  target = {map.vertices[v].x, map.vertices[v].y};
+
+  Step result = Step::Continue;
+  if (v == prev) {
+    result = Step::Complete;
+  } else if (prev >= 0) {
+    const int32_t existing = FindLinedefBetweenVertices(map, prev, v);
+    if (existing >= 0) {
+      if (map.linedefs[existing].v1 == v) FlipLinedef(map, existing);
+      AddLinedefToDrawList(map.linedefs.get(), op, existing);
+    } else {
+      const VERTEX a = map.vertices[prev];
+      const VERTEX b = map.vertices[v];
+      auto at = [&](int32_t vertex, const VERTEX& p) {
+        return map.vertices[vertex].x == p.x && map.vertices[vertex].y == p.y;
+      };
+      const int32_t crossed = LinedefIntersectingSegment(map, a.x, a.y, b.x, b.y, false);
+      if (crossed >= 0) {
+        const LINEDEF c = map.linedefs[crossed];
+        int32_t ix, iy;
+        LineSegmentIntersection(a.x, a.y, b.x, b.y, map.vertices[c.v1].x, map.vertices[c.v1].y,
+                                map.vertices[c.v2].x, map.vertices[c.v2].y, ix, iy);
+        ix = ClampToInt16(ix);
+        iy = ClampToInt16(iy);
+        int32_t w;
+        if (map.vertices[c.v1].x == ix && map.vertices[c.v1].y == iy) {
+          // The crossing rounds onto an end of the crossed linedef: go through that
+          // vertex rather than split off a linedef of length zero.
+          w = c.v1;
+        } else if (map.vertices[c.v2].x == ix && map.vertices[c.v2].y == iy) {
+          w = c.v2;
+        } else {
+          int32_t d = 0;
+          w = NearestVertex(map, op.vertexGrid.get(), ix, iy, &d);
+          if (w < 0 || d != 0) {
+            w = AddVertex(map, ix, iy);
+            if (w < 0) return Step::Refused;
+            GridAddVertex(op, map, w);
+          }
+          if (SplitForDrawing(map, op, crossed, w) < 0) return Step::Refused;
+          // A crossing that rounds onto an end of the new segment bends the crossed
+          // linedef through that end; the segment is then tried again.
+          if (at(w, a) || at(w, b)) return Step::Retry;
+          first = {map.vertices[w].x, map.vertices[w].y};
+          return Step::Push;
+        }
+        // Only coincident vertices (a damaged map) could put that end on an end of
+        // the segment; the click cannot go through it.
+        if (at(w, a) || at(w, b)) return Step::Refused;
+        first = {map.vertices[w].x, map.vertices[w].y};
+        return Step::Push;
+      }
+      const SEGMENT segment{a.x, a.y, b.x, b.y};
+      int32_t d = 0;
+      const int32_t on = NearestConditionedVertex(map, op.vertexGrid.get(), a.x, a.y, &d,
+                                                  static_cast<MOGPREDICATE>(&VertexOnSegment), &segment);
+      if (on >= 0) {
+        first = {map.vertices[on].x, map.vertices[on].y};
+        return Step::Push;
+      }
+
+      const bool closes = joined && VerticesConnected(map, v, prev);
+      const int32_t n = AddLinedef(map, prev, v);
+      if (n < 0) return Step::Refused;
+      GridAddLinedef(op, map, n);
+      AddLinedefToDrawList(map.linedefs.get(), op, n);
+      map.linedefs[n].editflags |= LEF_SIDES_PENDING;
+
+      double mx, my;
+      GetLineSideSpot(map, n, 0, 0.0, mx, my);
+      const int32_t k = IntersectSectorFloat(mx, my, map, &LinedefNoInvalidSD, nullptr);
+      if (k >= 0) {
+        const int32_t front = AddSidedef(map, k);
+        if (front == kNoSidedef) return Step::Refused;
+        const int32_t back = AddSidedef(map, k);
+        if (back == kNoSidedef) return Step::Refused;
+        SetLinedefSidedef(map, n, static_cast<uint16_t>(front), 0);
+        SetLinedefSidedef(map, n, static_cast<uint16_t>(back), 1);
+      }
+      if (closes && !CloseLoop(map, op, configuration, n, v, k)) return Step::Refused;
+    }
+    if (map.vertices[v].editflags & VEF_DRAWN) result = Step::Complete;
+  }
+  AppendToList(op.vertices, v);
+  map.vertices[v].editflags |= VEF_DRAWN;
+  return result;
+}
+
+// A whole click: the crossings found on the way are clicked first, from a work list
+// (a click at a crossing may find crossings of its own). Bounded, so that a damaged
+// map cannot keep it going.
+Step Click(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t x, int32_t y, bool autostitch) {
+  std::vector<Target> targets{{x, y}};
+  int64_t budget = 4 * (static_cast<int64_t>(map.iLinedefs) + map.iVertices) + 64;
+  Step last = Step::Continue;
+  while (!targets.empty()) {
+    if (--budget < 0) return Step::Refused;
+    Target first{};
+    const Step step = ClickOnce(map, op, configuration, targets.back(), autostitch, first);
+    switch (step) {
+      case Step::Push:
+        targets.push_back(first);
+        break;
+      case Step::Retry:
+        break;
+      case Step::Refused:
+        return Step::Refused;
+      case Step::Continue:
+      case Step::Complete:
+        last = step;
+        targets.pop_back();
+        break;
+    }
+  }
+  return last;
+}
+
+// Rebuilds the grids when the map's counts changed since the last click (an older
+// map restored meanwhile), and drops list entries that no longer exist.
+void SyncWithMap(const MAP& map, DRAWOP& op) {
+  if (op.knownVertices >= 0 && (op.knownVertices != map.iVertices || op.knownLinedefs != map.iLinedefs)) {
+    RecalcDrawOpMOGs(map, op);
+  }
+  std::erase_if(op.vertices, [&](int32_t v) { return !VertexValid(map, v); });
+  std::erase_if(op.lines, [&](int32_t l) { return !LinedefValid(map, l); });
+}
+
+void RememberCounts(const MAP& map, DRAWOP& op) {
+  op.knownVertices = map.iVertices;
+  op.knownLinedefs = map.iLinedefs;
+}
+
+// One click with its undo buffer: Refused leaves map and drawing as they were.
+Step GuardedClick(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t x, int32_t y, bool autostitch) {
+  op.refused = false;
+  SyncWithMap(map, op);
+  const size_t vertexCount = op.vertices.size(), lineCount = op.lines.size();
+  TakeSnapshot(map, op.snapshot);
+  const Step step = Click(map, op, configuration, ClampToInt16(x), ClampToInt16(y), autostitch);
+  if (step == Step::Refused) {
+    RestoreSnapshot(map, op.snapshot);
+    op.vertices.resize(vertexCount);
+    op.lines.resize(lineCount);
+    RecalcDrawOpMOGs(map, op);
+    op.refused = true;
+  }
+  RememberCounts(map, op);
+  return step;
+}
+
+void FreeDrawOp(DRAWOP& op) {
+  std::vector<int32_t>().swap(op.vertices);
+  std::vector<int32_t>().swap(op.lines);
+  op.lineCounts = DYNAMICINTARRAY{};
+  op.vertexCounts = DYNAMICINTARRAY{};
+  DestroyMapObjGrid(op.vertexGrid);
+  DestroyMapObjGrid(op.linedefGrid);
+  ReleaseSnapshot(op.snapshot);
+  op.knownVertices = op.knownLinedefs = -1;
+}
+
+// Begin, the clicks, End; on a refused click everything is taken back.
+bool DrawShape(MAP& map, DRAWOP& op, const CONFIG* configuration, std::string_view skyFlat,
+               const DRAWSETTINGS& settings, const std::vector<Target>& points) {
+  DRAWSNAPSHOT before;
+  TakeSnapshot(map, before);
+  BeginDrawOperation(op, map, settings);
+  for (const Target& p : points) {
+    if (GuardedClick(map, op, configuration, p.x, p.y, false) == Step::Refused) {
+      RestoreSnapshot(map, before);
+      FreeDrawOp(op);
+      return false;
+    }
+  }
+  EndDrawOperation(map, op, configuration, skyFlat);
+  return true;
+}
+
+}  // namespace
+
+DRAWSETTINGS DrawSettingsFromConfig(const CONFIG* editorConfig) {
+  DRAWSETTINGS s;
+  auto read = [&](std::u16string_view key, int32_t& value) {
+    if (editorConfig && ConfigNodeExists(editorConfig, key)) value = ConfigGetInteger(editorConfig, key);
+  };
+  read(u"autostitchdistance", s.autostitchdistance);
+  read(u"linesplitdistance", s.linesplitdistance);
+  read(u"newsecfront", s.newsecfront);
+  s.autostitchdistance = std::max(s.autostitchdistance, 0);
+  s.linesplitdistance = std::max(s.linesplitdistance, 0);
+  return s;
+}
+
+DRAWSETTINGS DrawSettingsFromEditorConfig() { return DrawSettingsFromConfig(g_lpcfgMain.get()); }
+
+void BeginDrawOperation(DRAWOP& drawop, const MAP& map, const DRAWSETTINGS& settings) {
+  FreeDrawOp(drawop);
+  drawop.vertices.reserve(kListGrowth);
+  drawop.lines.reserve(kListGrowth);
+  InitialiseDynamicIntArray(drawop.lineCounts, 8);
+  InitialiseDynamicIntArray(drawop.vertexCounts, 8);
+  drawop.vertexGrid = CreateVertexMOG(map);
+  drawop.linedefGrid = CreateLinedefMOG(map);
+  drawop.settings = settings;
+  drawop.refused = false;
+  RememberCounts(map, drawop);
+}
+
+int DrawToNewVertex(MAP& map, DRAWOP& drawop, const CONFIG* configuration, int32_t x, int32_t y, bool autostitch) {
+  return GuardedClick(map, drawop, configuration, x, y, autostitch) == Step::Complete ? 0 : 1;
+}
+
+void EndDrawOperation(MAP& map, DRAWOP& drawop, const CONFIG* configuration, std::string_view skyFlat) {
+  const CONFIG* defaults = configuration ? ConfigGetSubsection(configuration, u"defaulttexture") : nullptr;
+  const std::u16string upper = ConfigGetStringValue(defaults, u"upper");
+  const std::u16string middle = ConfigGetStringValue(defaults, u"middle");
+  const std::u16string lower = ConfigGetStringValue(defaults, u"lower");
+  // An empty name would leave the slot without any texture, which the game rejects;
+  // such a slot keeps what it has.
+  auto put = [&](uint16_t sidedef, char (SIDEDEF::*slot)[8], const std::u16string& name) {
+    if (name.empty() || !SidedefExists(map, sidedef)) return;
+    FillTexNameBufferW(map.sidedefs[sidedef].*slot, name);
+  };
+  for (int32_t l : drawop.lines) {
+    if (!LinedefValid(map, l)) continue;
+    if (!SidedefExists(map, map.linedefs[l].s1) && SidedefExists(map, map.linedefs[l].s2)) FlipLinedef(map, l);
+    const int bits = RequiredTextures(map, l, skyFlat);
+    const LINEDEF& ld = map.linedefs[l];
+    if (bits & TEX_FRONT_UPPER) put(ld.s1, &SIDEDEF::upper, upper);
+    if (bits & TEX_BACK_UPPER) put(ld.s2, &SIDEDEF::upper, upper);
+    if (bits & TEX_FRONT_MIDDLE) put(ld.s1, &SIDEDEF::middle, middle);
+    if (bits & TEX_BACK_MIDDLE) put(ld.s2, &SIDEDEF::middle, middle);
+    if (bits & TEX_FRONT_LOWER) put(ld.s1, &SIDEDEF::lower, lower);
+    if (bits & TEX_BACK_LOWER) put(ld.s2, &SIDEDEF::lower, lower);
+  }
+  for (int32_t v : drawop.vertices)
+    if (VertexValid(map, v)) map.vertices[v].editflags &= static_cast<uint8_t>(~VEF_DRAWN);
+  for (int32_t l : drawop.lines)
+    if (LinedefValid(map, l)) map.linedefs[l].editflags &= ~(LEF_DRAWN | LEF_SIDES_PENDING);
+  FreeDrawOp(drawop);
+}
+
+void PushDrawOpState(DRAWOP& drawop) {
+  AddToDynamicIntArray(drawop.lineCounts, static_cast<int32_t>(drawop.lines.size()));
+  AddToDynamicIntArray(drawop.vertexCounts, static_cast<int32_t>(drawop.vertices.size()));
+}
+
+void PopDrawOpState(DRAWOP& drawop) {
+  if (drawop.lineCounts.items.empty() || drawop.vertexCounts.items.empty()) return;
+  const int32_t lines = drawop.lineCounts.items.back();
+  const int32_t vertices = drawop.vertexCounts.items.back();
+  drawop.lineCounts.items.pop_back();
+  drawop.vertexCounts.items.pop_back();
+  if (lines >= 0 && static_cast<size_t>(lines) < drawop.lines.size()) drawop.lines.resize(static_cast<size_t>(lines));
+  if (vertices >= 0 && static_cast<size_t>(vertices) < drawop.vertices.size())
+    drawop.vertices.resize(static_cast<size_t>(vertices));
+}
+
+void AddLinedefToDrawList(LINEDEF* linedefs, DRAWOP& drawop, int32_t linedef) {
+  AppendToList(drawop.lines, linedef);
+  linedefs[linedef].editflags |= LEF_DRAWN;
+}
+
+void RecalcDrawOpMOGs(const MAP& map, DRAWOP& drawop) {
+  if (drawop.vertexGrid) drawop.vertexGrid = CreateVertexMOG(map);
+  if (drawop.linedefGrid) drawop.linedefGrid = CreateLinedefMOG(map);
+}
+
+bool CreateRectangularSector(MAP& map, const MAPRECT& rectangle, DRAWOP& drawop, const CONFIG* configuration,
+                             std::string_view skyFlat, const DRAWSETTINGS& settings) {
+  const int32_t x1 = ClampToInt16(rectangle.left), y1 = ClampToInt16(rectangle.top);
+  const int32_t x2 = ClampToInt16(rectangle.right), y2 = ClampToInt16(rectangle.bottom);
+  if (x1 == x2 || y1 == y2) return false;
+  return DrawShape(map, drawop, configuration, skyFlat, settings, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}});
+}
+
+bool CreatePolygonalSector(MAP& map, int32_t centreX, int32_t centreY, int32_t radius, int32_t sides,
+                           bool radiusToVertices, DRAWOP& drawop, const CONFIG* configuration,
+                           std::string_view skyFlat, bool snap, int32_t gridX, int32_t gridY, int32_t gridOffsetX,
+                           int32_t gridOffsetY, const DRAWSETTINGS& settings) {
+  if (sides < 3 || sides >= kMaxMapRecords) return false;
+  constexpr double pi = 3.1415927;
+  const double r = radiusToVertices ? radius : radius / std::cos(pi / sides);
+  std::vector<Target> points;
+  points.reserve(static_cast<size_t>(sides) + 1);
+  for (int32_t i = 0; i < sides; ++i) {
+    const double angle = (2.0 * i + 1.0) * pi / sides;
+    int32_t x = ClampToInt16(Round(centreX + r * std::cos(angle)));
+    int32_t y = ClampToInt16(Round(centreY - r * std::sin(angle)));
+    if (snap) Snap(x, y, gridX, gridY, gridOffsetX, gridOffsetY);
+    points.push_back({x, y});
+  }
+  // Corners on one spot, or all on one line, would not enclose anything.
+  std::vector<Target> sorted = points;
+  std::sort(sorted.begin(), sorted.end(), [](const Target& a, const Target& b) {
+    return a.x != b.x ? a.x < b.x : a.y < b.y;
+  });
+  for (size_t i = 1; i < sorted.size(); ++i)
+    if (sorted[i].x == sorted[i - 1].x && sorted[i].y == sorted[i - 1].y) return false;
+  int64_t area2 = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Target& a = points[i];
+    const Target& b = points[(i + 1) % points.size()];
+    area2 += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
+  }
+  if (area2 == 0) return false;
+  // The closing click goes exactly to the first corner; recomputing it from the angle
+  // can round one unit away.
+  points.push_back(points.front());
+  return DrawShape(map, drawop, configuration, skyFlat, settings, points);
+}
+
+int32_t FindNearestAdjacentLinedef(const MAP& map, const LDLOOKUP& table, int32_t linedef, int side,
+                                   bool atSecondVertex, int32_t* position, double* angle, MOGPREDICATE predicate,
+                                   const void* data) {
+  int32_t best = linedef, bestPosition = -1;
+  double bestTurn = kNoTurn;
+  const LINEDEF& a = map.linedefs[linedef];
+  const int32_t pivot = atSecondVertex ? a.v2 : a.v1;
+  if (pivot < static_cast<int32_t>(table.size())) {
+    const double angleA = atSecondVertex ? LinedefAngleV2(map, linedef) : LinedefAngleV1(map, linedef);
+    const std::vector<int32_t>& list = table[pivot].items;
+    for (size_t i = position ? static_cast<size_t>(std::max(*position, 0)) : 0; i < list.size(); ++i) {
+      const int32_t d = list[i];
+      if (d == linedef || !LinedefValid(map, d)) continue;
+      if (predicate && !predicate(map, d, data)) continue;
+      const LINEDEF& ld = map.linedefs[d];
+      double angleD;
+      if (ld.v1 == pivot) {
+        angleD = LinedefAngleV1(map, d);
+      } else if (ld.v2 == pivot) {
+        angleD = LinedefAngleV2(map, d);
+      } else {
+        continue;  // a table older than the linedef
+      }
+      double turn = atSecondVertex ? angleD - angleA : angleA - angleD;
+      if (turn < 0) turn += kTwoPi;
+      if (turn >= kTwoPi) turn -= kTwoPi;
+      if (side == 1) turn = kTwoPi - turn;
+      if (turn < bestTurn) {
+        bestTurn = turn;
+        best = d;
+        bestPosition = static_cast<int32_t>(i);
+      }
+    }
+  }
+  if (position && bestPosition >= 0) *position = bestPosition;
+  if (angle) *angle = bestTurn;
+  return best;
+}
+
+bool FindLoopFromLine(MAP& map, int32_t linedef, int side, int32_t startLinedef, int startSide, int32_t sector,
+                      DYNAMICINTARRAY& loopLines, DYNAMICINTARRAY* loopSides, const LDLOOKUP& table,
+                      MOGPREDICATE predicate, const void* data) {
+  if (!LinedefValid(map, linedef)) return false;
+  // The depth-first search with an explicit stack: every step deeper labels a new
+  // linedef, so the stack never holds more frames than there are linedefs.
+  struct Frame {
+    int32_t linedef;
+    int side;
+    double bound;       // candidates turning further than this are not tried
+    int32_t position;   // next place in the pivot's list
+    double pendingTurn; // turn of the candidate being explored below this frame
+  };
+  std::vector<Frame> stack{{linedef, side, 2.0 * kTwoPi, 0, 0.0}};
+  std::vector<int32_t> labelled;
+  bool found = false;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    int32_t position = f.position;
+    double turn = 0.0;
+    const int32_t d = FindNearestAdjacentLinedef(map, table, f.linedef, f.side, f.side == 0, &position, &turn,
+                                                 predicate, data);
+    if (d == f.linedef || turn > f.bound) {
+      stack.pop_back();
+      if (!stack.empty()) stack.back().bound = stack.back().pendingTurn;
+      continue;
+    }
+    f.position = position + 1;
+    LINEDEF& ld = map.linedefs[d];
+    if (!(ld.editflags & LEF_LABEL)) {
+      ld.editflags |= LEF_LABEL;
+      labelled.push_back(d);
+      const int nextSide = ContinuesHeadToTail(map.linedefs[f.linedef], ld) ? f.side : 1 - f.side;
+      bool matches = true;
+      if (sector != -1) {
+        const uint16_t sd = nextSide == 0 ? ld.s1 : ld.s2;
+        matches = SidedefExists(map, sd) && map.sidedefs[sd].sector == sector;
+      }
+      if (matches) {
+        if (d == startLinedef && nextSide == startSide) {
+          found = true;
+          break;
+        }
+        f.pendingTurn = turn;
+        stack.push_back({d, nextSide, 2.0 * kTwoPi, 0, 0.0});
+        continue;
+      }
+    }
+    f.bound = turn;
+  }
+  if (found) {
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+      AddToDynamicIntArray(loopLines, it->linedef);
+      if (loopSides) AddToDynamicIntArray(*loopSides, it->side == startSide ? 1 : 0);
+    }
+  }
+  for (int32_t l : labelled) map.linedefs[l].editflags &= ~LEF_LABEL;
+  return found;
+}
+
+bool PropagateNewSector(MAP& map, const LDLOOKUP& table, int32_t linedef, int side, int32_t sector,
+                        DYNAMICINTARRAY* sidedefs) {
+  if (!LinedefValid(map, linedef)) return false;
+  int32_t a = linedef;
+  int s = side;
+  // Each step gives one more side the sector, and a side that has it ends the walk,
+  // so every side is visited at most once.
+  const int64_t limit = 2 * static_cast<int64_t>(map.iLinedefs) + 2;
+  for (int64_t steps = 0; steps <= limit; ++steps) {
+    {
+      const uint16_t sd = SideRef(map.linedefs[a], s);
+      if (SidedefExists(map, sd) && map.sidedefs[sd].sector == sector) return true;
+    }
+    if (s == 1 && !SidedefExists(map, map.linedefs[a].s1)) {
+      FlipLinedef(map, a);
+      s = 0;
+    }
+    uint16_t sd = SideRef(map.linedefs[a], s);
+    if (!SidedefExists(map, sd)) {
+      const int32_t fresh = AddSidedef(map, sector);
+      if (fresh == kNoSidedef) return false;
+      sd = static_cast<uint16_t>(fresh);
+      SetLinedefSidedef(map, a, sd, s);
+    }
+    map.linedefs[a].editflags &= ~LEF_SIDES_PENDING;
+    if (sidedefs) AddToDynamicIntArray(*sidedefs, sd);
+    map.sidedefs[sd].sector = static_cast<int16_t>(sector);
+    const int32_t next = FindNearestAdjacentLinedef(map, table, a, s, s == 0, nullptr, nullptr);
+    if (!ContinuesHeadToTail(map.linedefs[a], map.linedefs[next])) s = 1 - s;
+    a = next;
+  }
+  return false;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,483 @@
+#include "engine/stitching.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "config/options.h"
+#include "engine/drawing.h"
+#include "engine/mapobjgrid.h"
+#include "foundation/config.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr uint32_t kLoopMaskFront = LEF_RS_FRONT | LEF_NEWLOOP_FRONT | LEF_LOOP_FRONT;  // 0x140004
+constexpr uint32_t kLoopMaskBack = LEF_RS_BACK | LEF_NEWLOOP_BACK | LEF_LOOP_BACK;      // 0x280008
+static_assert(kLoopMaskFront == 0x140004 && kLoopMaskBack == 0x280008);
+
+constexpr uint32_t RSMark(int side) { return side ? LEF_RS_BACK : LEF_RS_FRONT; }
+constexpr uint32_t EnclosedMark(int side) { return side ? LEF_ENCLOSED_BACK : LEF_ENCLOSED_FRONT; }
+constexpr uint32_t RetryMark(int side) { return side ? LEF_RETRY_BACK : LEF_RETRY_FRONT; }
+constexpr uint32_t ResolvedMark(int side) { return side ? LEF_RESOLVED_BACK : LEF_RESOLVED_FRONT; }
+constexpr uint32_t NewLoopMark(int side) { return side ? LEF_NEWLOOP_BACK : LEF_NEWLOOP_FRONT; }
+
+uint16_t SideSidedef(const MAP& map, int32_t linedef, int side) {
+  return side ? map.linedefs[linedef].s2 : map.linedefs[linedef].s1;
+}
+
+bool VertexValid(const MAP& map, int32_t v) { return v >= 0 && v < map.iVertices; }
+
+// One flag per vertex: is it in the list?
+std::vector<char> VertexMembership(const MAP& map, const SELECTION_LIST& vertices) {
+  std::vector<char> in(static_cast<size_t>(map.iVertices), 0);
+  for (const int32_t v : vertices.items)
+    if (VertexValid(map, v)) in[static_cast<size_t>(v)] = 1;
+  return in;
+}
+
+// ---------------------------------------------------------------------------------
+// Stitching helpers. Doomed linedefs stay in the arrays until the stitch ends, so
+// every search here must leave them out.
+
+bool Doomed(const MAP& map, int32_t linedef) { return (map.linedefs[linedef].editflags & LEF_DOOMED) != 0; }
+
+bool LinedefUnlabelledAndLive(const MAP& map, int32_t linedef, const void*) {
+  return (map.linedefs[linedef].editflags & (LEF_LABEL | LEF_DOOMED)) == 0;
+}
+
+int32_t FindLiveLinedefBetween(const MAP& map, int32_t a, int32_t b, int32_t except) {
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    if (i == except || Doomed(map, i)) continue;
+    const LINEDEF& l = map.linedefs[i];
+    if ((l.v1 == a && l.v2 == b) || (l.v1 == b && l.v2 == a)) return i;
+  }
+  return -1;
+}
+
+// Moves every live linedef end at `vertex` to `target`. A linedef that would join the
+// target to itself is doomed; one that would duplicate a live linedef dooms that other
+// one and is marked for re-sectoring. Nothing is deleted here.
+void ReplaceVertexReferencesDeferred(MAP& map, int32_t vertex, int32_t target) {
+  const uint16_t t = static_cast<uint16_t>(target);
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    if (Doomed(map, i)) continue;
+    LINEDEF& l = map.linedefs[i];
+    const bool first = l.v1 == vertex, second = l.v2 == vertex;
+    if (!first && !second) continue;
+    if (first && second) {
+      l.editflags |= LEF_DOOMED;
+      l.v1 = l.v2 = t;
+      continue;
+    }
+    const uint16_t fixed = first ? l.v2 : l.v1;
+    if (fixed == t) {
+      l.editflags |= LEF_DOOMED;
+    } else {
+      const int32_t existing = FindLiveLinedefBetween(map, target, fixed, i);
+      if (existing >= 0) {
+        map.linedefs[existing].editflags |= LEF_DOOMED;
+        l.editflags |= LEF_RS;
+      }
+    }
+    (first ? l.v1 : l.v2) = t;
+  }
+  if (map.vertices[vertex].selected) map.vertices[target].selected = 1;
+}
+
+bool AtLinedefEnd(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
+  const VERTEX& a = map.vertices[map.linedefs[linedef].v1];
+  const VERTEX& b = map.vertices[map.linedefs[linedef].v2];
+  return (a.x == x && a.y == y) || (b.x == x && b.y == y);
+}
+
+// Splits the linedef at a new vertex at (x, y), marked VEF_LABEL; the new vertex, or
+// -1 with the map unchanged when the records do not fit.
+int32_t SplitAtNewVertex(MAP& map, MOG* linedefGrid, int32_t linedef, int32_t x, int32_t y) {
+  const int32_t n = AddVertex(map, x, y);
+  if (n < 0) return -1;
+  map.vertices[n].editflags |= VEF_LABEL;
+  const int32_t half = SplitLinedef(map, linedef, n);
+  if (half < 0) {
+    DeleteVertex(map, n);  // the last vertex, used by nothing
+    return -1;
+  }
+  if (linedefGrid) AddLinedefToMOG(*linedefGrid, map, half);
+  return n;
+}
+
+void DeleteDoomedLinedefs(MAP& map) {
+  for (int32_t i = map.iLinedefs - 1; i >= 0; --i)
+    if (Doomed(map, i)) DeleteLinedef(map, i);
+}
+
+}  // namespace
+
+STITCHSETTINGS GetStitchSettings() {
+  STITCHSETTINGS settings;
+  if (g_lpcfgMain) settings.autostitchdistance = std::max(0, ConfigGetInteger(g_lpcfgMain.get(), u"autostitchdistance"));
+  return settings;
+}
+
+// ---------------------------------------------------------------------------------
+// Re-sectoring marks and loops.
+
+void LabelSelectedLinesRS(MAP& map) {
+  for (int32_t i = 0; i < map.iLinedefs; ++i)
+    if (map.linedefs[i].selected & 1) map.linedefs[i].editflags |= LEF_RS;
+}
+
+LOOPLIST LabelRSLinesLoops(MAP& map, bool acceptPartial) {
+  LOOPLIST result;
+  LDLOOKUP table = BuildLDLookupTable(map, 1);
+  // Lines join the work list when a kept loop first marks one of their sides, so each
+  // side is appended at most once and the walk ends.
+  std::vector<int32_t> work;
+  work.reserve(static_cast<size_t>(map.iLinedefs));
+  for (int32_t i = 0; i < map.iLinedefs; ++i) work.push_back(i);
+
+  for (size_t pos = 0; pos < work.size(); ++pos) {
+    const int32_t l = work[pos];
+    for (int side = 0; side < 2; ++side) {
+      const uint32_t flags = map.linedefs[l].editflags;
+      const uint16_t sd = SideSidedef(map, l, side);
+      if (!(flags & RSMark(side)) || !SidedefExists(map, sd) || (flags & NewLoopMark(side))) continue;
+      const int32_t sector = map.sidedefs[sd].sector;
+      DYNAMICINTARRAY lines, sides;
+      if (!FindLoopFromLine(map, l, side, l, side, sector, lines, &sides, table, nullptr, nullptr)) continue;
+      if (!acceptPartial) {
+        bool all = true;
+        for (const int32_t m : lines.items)
+          if (!(map.linedefs[m].editflags & LEF_RS)) {
+            all = false;
+            break;
+          }
+        if (!all) continue;
+      }
+      double px, py;
+      GetLineSideSpot(map, l, side, 0.1, px, py);
+      if (!PointInLinedefs(map, px, py, lines.items.data(), lines.count())) continue;
+      LOOPDESC& loop = AppendLoop(result, side, sector);
+      loop.lines = std::move(lines);
+      loop.sides = std::move(sides);
+      for (int32_t i = 0; i < loop.lines.count(); ++i) {
+        const int32_t m = loop.lines.items[i];
+        const int traced = LoopTracedSide(loop, i);
+        LINEDEF& line = map.linedefs[m];
+        if (!(line.editflags & RSMark(traced))) work.push_back(m);
+        line.editflags |= traced ? kLoopMaskBack : kLoopMaskFront;
+      }
+    }
+  }
+  DestroyLDLookupTable(map, table);
+  ClearNewLoopFlags(map);
+  return result;
+}
+
+void LabelLoopedLinesRS(MAP& map, const LOOPLIST& loops) {
+  if (loops.empty()) return;
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    LINEDEF& l = map.linedefs[i];
+    if ((l.editflags & LEF_RS) == LEF_RS) continue;
+    const double mx = (double(map.vertices[l.v1].x) + map.vertices[l.v2].x) / 2.0;
+    const double my = (double(map.vertices[l.v1].y) + map.vertices[l.v2].y) / 2.0;
+    for (const LOOPDESC* loop = loops.head.get(); loop; loop = loop->next.get())
+      if (PointInLoop(map, *loop, mx, my)) {
+        l.editflags |= LEF_RS;
+        break;
+      }
+  }
+}
+
+void LabelRSLinesEnclosure(MAP& map, const LOOPLIST& loops) {
+  ClearEnclosureFlags(map);
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    if (!(map.linedefs[i].editflags & LEF_RS)) continue;
+    for (int side = 0; side < 2; ++side) {
+      const uint16_t sd = SideSidedef(map, i, side);
+      if (!SidedefExists(map, sd) || (map.linedefs[i].editflags & EnclosedMark(side))) continue;
+      double px, py;
+      GetLineSideSpot(map, i, side, 0.1, px, py);
+      const LOOPDESC* inner = InnermostLoopContaining(map, loops, px, py);
+      if (inner && inner->sector == map.sidedefs[sd].sector) map.linedefs[i].editflags |= EnclosedMark(side);
+    }
+  }
+}
+
+void LabelChangingLines(MAP& map, const SELECTION_LIST& vertices) {
+  const std::vector<char> in = VertexMembership(map, vertices);
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    LINEDEF& l = map.linedefs[i];
+    const bool a = l.v1 < in.size() && in[l.v1], b = l.v2 < in.size() && in[l.v2];
+    if (a != b) l.editflags |= LEF_CHANGING;
+  }
+}
+
+void LabelDraggingVertices(MAP& map, const SELECTION_LIST& vertices) {
+  for (const int32_t v : vertices.items)
+    if (VertexValid(map, v)) map.vertices[v].editflags |= VEF_DRAGGING;
+}
+
+// ---------------------------------------------------------------------------------
+// Sector correction.
+
+void CorrectRSSectorReferences(MAP& map) {
+  std::vector<int32_t> marked;
+  for (int32_t i = 0; i < map.iLinedefs; ++i)
+    if (map.linedefs[i].editflags & LEF_RS) marked.push_back(i);
+  if (marked.empty()) {
+    ClearLineFlags(map, LEF_RETRY | LEF_RESOLVED);
+    return;
+  }
+  MogPtr grid = CreateLinedefMOG(map);
+  // The half-line method labels only linedefs whose crossed side is marked for
+  // re-sectoring, so clearing the label over the marked lines clears it everywhere.
+  ClearLinedefsLabelFlag(map);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const int32_t l : marked) {
+      for (int side = 0; side < 2; ++side) {
+        const uint32_t flags = map.linedefs[l].editflags;
+        if (!(flags & RSMark(side)) || (flags & EnclosedMark(side))) continue;
+        if (pass == 1 && !(flags & RetryMark(side))) continue;
+        int64_t ox, oy, qx, qy;
+        GetOrthHLPointsIn2Coords(map, l, side, ox, oy, qx, qy);
+        const int32_t r = GetSectorByHalfLineMethod(map, *grid, ox, oy, qx, qy);
+        for (const int32_t m : marked) map.linedefs[m].editflags &= ~LEF_LABEL;
+
+        LINEDEF& line = map.linedefs[l];
+        const uint16_t sd = SideSidedef(map, l, side);
+        if (r >= 0) {
+          if (SidedefExists(map, sd)) {
+            map.sidedefs[sd].sector = static_cast<int16_t>(r);
+          } else {
+            const int32_t added = AddSidedef(map, r);
+            if (added == kNoSidedef) continue;  // array full: the side stays without one
+            SetLinedefSidedef(map, l, static_cast<uint16_t>(added), side);
+          }
+          line.editflags |= ResolvedMark(side);
+        } else if (SidedefExists(map, sd)) {
+          if (pass == 0) {
+            line.editflags |= RetryMark(side);
+          } else if (r != kHalfLineLabelledHit) {
+            if (side == 0) {
+              if (!SidedefExists(map, line.s2)) continue;  // its only sidedef stays
+              FlipLinedef(map, l);
+            }
+            DeleteSidedef(map, map.linedefs[l].s2);
+            SetLinedefSidedef(map, l, kNoSidedef, 1);
+          }
+        }
+      }
+    }
+  }
+  ClearLineFlags(map, LEF_RETRY | LEF_RESOLVED);
+  ClearLinedefsLabelFlag(map);
+  DestroyMapObjGrid(grid);
+}
+
+void CorrectRSLinesSidedness(MAP& map) {
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if ((l.editflags & LEF_RS) && !(l.flags & LDF_TWOSIDED) && !SidedefExists(map, l.s1)) FlipLinedef(map, i);
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Stitching.
+
+bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITCHSETTINGS& settings) {
+  std::vector<int32_t> moved;
+  for (const int32_t v : vertices.items)
+    if (VertexValid(map, v)) moved.push_back(v);
+  if (moved.empty()) return false;
+  const int32_t d = std::max(0, settings.autostitchdistance);
+
+  const std::vector<char> in = VertexMembership(map, vertices);
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    LINEDEF& l = map.linedefs[i];
+    if ((l.v1 < in.size() && in[l.v1]) || (l.v2 < in.size() && in[l.v2])) l.editflags |= LEF_LABEL;
+  }
+  for (const int32_t v : moved) map.vertices[v].editflags |= VEF_LABEL;
+  MogPtr vertexGrid = CreateConditionedVertexMOG(map, VertexUnlabelled, nullptr);
+  MogPtr linedefGrid = CreateLinedefMOG(map);
+
+  // Vertices merged away are deleted only at the end, so vertex indices stay valid.
+  std::vector<int32_t> merged;
+  std::vector<char> done(in.size(), 0);
+  bool stitched = false;
+
+  for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+    const int32_t v = *it;
+    if (done[static_cast<size_t>(v)]) continue;  // listed twice
+    const int32_t x = map.vertices[v].x, y = map.vertices[v].y;
+    int32_t vertexDistance = 0, lineDistance = 0;
+    const int32_t u = NearestConditionedVertex(map, vertexGrid.get(), x, y, &vertexDistance, VertexUnlabelled, nullptr);
+    const int32_t line =
+        NearestConditionedLinedef(map, linedefGrid.get(), x, y, &lineDistance, LinedefUnlabelledAndLive, nullptr);
+    int32_t target = -1;
+    if (u >= 0 && vertexDistance <= d) {
+      target = u;
+      map.vertices[u].editflags |= VEF_LABEL;
+    } else if (line >= 0 && lineDistance <= d && !AtLinedefEnd(map, line, x, y)) {
+      // A split at one of the linedef's own ends would leave a zero-length piece.
+      target = SplitAtNewVertex(map, linedefGrid.get(), line, x, y);
+    }
+    if (target < 0) continue;
+    ReplaceVertexReferencesDeferred(map, v, target);
+    merged.push_back(v);
+    done[static_cast<size_t>(v)] = 1;
+    stitched = true;
+  }
+
+  // Unmoved vertices close to a moved linedef join it. Each round labels the vertex it
+  // finds, so the rounds end; halves split off inherit LEF_LABEL and are walked too.
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    if ((map.linedefs[i].editflags & (LEF_LABEL | LEF_DOOMED)) != LEF_LABEL) continue;
+    for (;;) {
+      int32_t distance = 0;
+      const int32_t f =
+          NearestConditionedVertexToLinedef(map, vertexGrid.get(), i, &distance, VertexUnlabelledAndNotAttToLine, &i);
+      if (f < 0 || distance > d) break;
+      map.vertices[f].editflags |= VEF_LABEL;
+      const int32_t x = map.vertices[f].x, y = map.vertices[f].y;
+      if (AtLinedefEnd(map, i, x, y)) continue;
+      const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y);
+      if (n < 0) continue;
+      ReplaceVertexReferencesDeferred(map, f, n);
+      merged.push_back(f);
+      stitched = true;
+      if (Doomed(map, i)) break;
+    }
+  }
+
+  DestroyMapObjGrid(vertexGrid);
+  DestroyMapObjGrid(linedefGrid);
+  DeleteDoomedLinedefs(map);
+  std::sort(merged.begin(), merged.end());
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  for (auto it = merged.rbegin(); it != merged.rend(); ++it) DeleteVertex(map, *it);
+  ClearLinedefsLabelFlag(map);
+  ClearVertexFlags(map, VEF_LABEL);
+  return stitched;
+}
+
+bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices) {
+  return StitchDraggedVertices(map, vertices, GetStitchSettings());
+}
+
+bool NearestPointOnSnappableLine(const MAP& map, double x, double y, int32_t& qx, int32_t& qy) {
+  bool found = false;
+  double bestX = 0, bestY = 0, best = 0;
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if ((l.selected & 1) || (l.editflags & LEF_CHANGING)) continue;
+    const VERTEX& a = map.vertices[l.v1];
+    const VERTEX& b = map.vertices[l.v2];
+    double px, py;
+    nearest_point_on_line(a.x, a.y, b.x, b.y, x, y, px, py);
+    const double dd = (px - x) * (px - x) + (py - y) * (py - y);
+    if (!found || dd < best) {
+      found = true;
+      best = dd;
+      bestX = px;
+      bestY = py;
+    }
+  }
+  if (!found) return false;
+  qx = static_cast<int32_t>(bestX);
+  qy = static_cast<int32_t>(bestY);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------
+// The drag sequence.
+
+LOOPLIST BeginDragResectoring(MAP& map, const SELECTION_LIST& movedVertices) {
+  LabelSelectedLinesRS(map);
+  // The first loops only spread the marks into the enclosed area; the loops kept are
+  // those of the fully marked area.
+  LOOPLIST loops = LabelRSLinesLoops(map, true);
+  LabelLoopedLinesRS(map, loops);
+  DestroyLoopList(loops);
+  loops = LabelRSLinesLoops(map, true);
+  LabelChangingLines(map, movedVertices);
+  LabelDraggingVertices(map, movedVertices);
+  return loops;
+}
+
+LOOPLIST BeginPasteResectoring(MAP& map) {
+  LabelSelectedLinesRS(map);
+  return LabelRSLinesLoops(map, true);
+}
+
+bool MoveDraggedObjects(MAP& map, const SELECTION_LIST& vertices, const SELECTION_LIST& things, int32_t& dx,
+                        int32_t& dy) {
+  int32_t minX = std::numeric_limits<int32_t>::max(), minY = minX;
+  int32_t maxX = std::numeric_limits<int32_t>::min(), maxY = maxX;
+  auto widen = [&](int32_t x, int32_t y) {
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  };
+  for (const int32_t v : vertices.items)
+    if (VertexValid(map, v)) widen(map.vertices[v].x, map.vertices[v].y);
+  for (const int32_t t : things.items)
+    if (t >= 0 && t < map.iThings) widen(map.things[t].x, map.things[t].y);
+  if (minX > maxX) {
+    dx = dy = 0;
+    return false;
+  }
+  const int64_t cx = std::clamp<int64_t>(dx, -32768 - int64_t(minX), 32767 - int64_t(maxX));
+  const int64_t cy = std::clamp<int64_t>(dy, -32768 - int64_t(minY), 32767 - int64_t(maxY));
+  dx = static_cast<int32_t>(cx);
+  dy = static_cast<int32_t>(cy);
+  if (dx == 0 && dy == 0) return false;
+  // A vertex listed twice moves once.
+  const std::vector<char> in = VertexMembership(map, vertices);
+  for (int32_t v = 0; v < map.iVertices; ++v)
+    if (in[static_cast<size_t>(v)]) {
+      map.vertices[v].x = static_cast<int16_t>(map.vertices[v].x + dx);
+      map.vertices[v].y = static_cast<int16_t>(map.vertices[v].y + dy);
+    }
+  std::vector<char> thingIn(static_cast<size_t>(map.iThings), 0);
+  for (const int32_t t : things.items)
+    if (t >= 0 && t < map.iThings && !thingIn[static_cast<size_t>(t)]) {
+      thingIn[static_cast<size_t>(t)] = 1;
+      map.things[t].x = static_cast<int16_t>(map.things[t].x + dx);
+      map.things[t].y = static_cast<int16_t>(map.things[t].y + dy);
+    }
+  return true;
+}
+
+bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& movedVertices, bool autostitch,
+                           bool wasPaste, const STITCHSETTINGS& settings, const std::function<void()>& beforeStitch) {
+  bool stitched = false;
+  if (autostitch) {
+    LabelRSLinesEnclosure(map, loops);
+    if (beforeStitch) beforeStitch();
+    stitched = StitchDraggedVertices(map, movedVertices, settings);
+    CorrectRSSectorReferences(map);
+  } else {
+    DeleteZeroLengthLinedefs(map);
+  }
+  // Stitching and zero-length removal renumber linedefs: the loops are made afresh.
+  DestroyLoopList(loops);
+  loops = LabelRSLinesLoops(map, true);
+  LabelLoopedLinesRS(map, loops);
+  DestroyLoopList(loops);
+  loops = LabelRSLinesLoops(map, true);
+  LabelRSLinesEnclosure(map, loops);
+  CorrectRSSectorReferences(map);
+  if (wasPaste) CorrectRSLinesSidedness(map);
+  CancelDragResectoring(map, loops);
+  return stitched;
+}
+
+void CancelDragResectoring(MAP& map, LOOPLIST& loops) {
+  ClearDraggingFlags(map);
+  DestroyLoopList(loops);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,117 @@
+// What runs around a move of part of the map (a drag, a paste, a rotation, a snap):
+// re-sectoring marks on the linedefs whose sectors must be derived again, the loops
+// of the moved area, stitching moved vertices onto nearby vertices and linedefs, the
+// correction of sector references by the half-line method, and the nearest point on
+// a line for snapping.
+//
+// Design notes.
+// - Marks: LEF_RS_FRONT/BACK say a side's sector must be derived again; they spread
+//   from the selected linedefs over the inner boundaries of the areas they enclose
+//   (LabelRSLinesLoops) and live until the drag ends (ClearDraggingFlags).
+//   LEF_ENCLOSED_* says a side's sector agrees with the innermost loop around it, so
+//   the half-line method may trust it. Every function clears its own search marks
+//   (LEF_LABEL, VEF_LABEL, LEF_NEWLOOP_*, LEF_RETRY_*, LEF_RESOLVED_*) before it
+//   returns.
+// - Stitching never deletes a record while it is still searching: linedefs made
+//   redundant by a merge are marked LEF_DOOMED and left out of every search, and
+//   they and the merged vertices are deleted when the stitch ends. So the grids and
+//   indices it walks stay valid throughout.
+// - A loop list made here holds linedef indices: it is stale after any deletion of
+//   linedefs and is rebuilt rather than reused (the drag sequence does so).
+//
+// The drag sequence the map window runs:
+//   before the first move   loops = BeginDragResectoring(map, movedVertices)
+//                           (a pasted block: loops = BeginPasteResectoring(map))
+//   while moving            MoveDraggedObjects(map, vertices, things, dx, dy)
+//   at the drop             FinishDragResectoring(map, loops, movedVertices, ...)
+//   when cancelled instead  CancelDragResectoring(map, loops), then restore the undo
+//                           frame of the drag
+// FinishDragResectoring may delete vertices and linedefs: selection lists holding
+// indices must be rebuilt from the selected marks afterwards.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/editing.h"
+#include "engine/sectors.h"
+#include "foundation/general.h"
+#include "wad/map.h"
+
+namespace tessaly {
+
+struct STITCHSETTINGS {
+  // Largest distance, in map units, at which a moved vertex is stitched.
+  int32_t autostitchdistance = 2;
+};
+
+// The editor configuration's "autostitchdistance" (negative taken as 0); the default
+// when no editor configuration is loaded.
+STITCHSETTINGS GetStitchSettings();
+
+// Every selected linedef gets LEF_RS_FRONT and LEF_RS_BACK.
+void LabelSelectedLinesRS(MAP& map);
+// Traces, from every re-sectoring-marked side with a sidedef, the loop of its sector
+// around the area on that side, spreading the RS marks to every line of each loop
+// kept (with acceptPartial false only loops made wholly of RS-marked lines are
+// kept). Returns the loops; their lines keep LEF_LOOP_* and LEF_RS_* marks.
+LOOPLIST LabelRSLinesLoops(MAP& map, bool acceptPartial);
+// Every linedef not marked RS on both sides whose midpoint lies in a loop of the list
+// gets both RS marks.
+void LabelLoopedLinesRS(MAP& map, const LOOPLIST& loops);
+// Clears every enclosure mark, then marks enclosed each side with a sidedef of an
+// RS-marked linedef whose sector is that of the innermost loop around the point 0.1
+// beside its midpoint.
+void LabelRSLinesEnclosure(MAP& map, const LOOPLIST& loops);
+// Every linedef with exactly one end among the vertices gets LEF_CHANGING.
+void LabelChangingLines(MAP& map, const SELECTION_LIST& vertices);
+// Every listed vertex gets VEF_DRAGGING.
+void LabelDraggingVertices(MAP& map, const SELECTION_LIST& vertices);
+
+// Gives every RS-marked side that is not enclosed the sector the half-line method
+// finds beside it (adding a sidedef where the side has none and the array has room);
+// a side with a sidedef for which no sector is found after a second pass loses it,
+// except when the search met a linedef twice or it is the only sidedef of its
+// linedef. Adds or deletes no linedefs or vertices. RS and enclosure marks stay.
+void CorrectRSSectorReferences(MAP& map);
+// Flips every RS-marked linedef that is not two-sided and has no front sidedef.
+void CorrectRSLinesSidedness(MAP& map);
+
+// Stitches each moved vertex, from the last listed to the first, onto the nearest
+// unmoved vertex within the stitch distance, else into the nearest unmoved linedef
+// within it (which is split there); then merges every unmoved vertex within the
+// distance of a moved linedef into that linedef. True when anything was stitched.
+// Indices of vertices and linedefs may change; every search mark is clear afterwards.
+bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITCHSETTINGS& settings);
+// The same with GetStitchSettings().
+bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices);
+
+// True and the nearest point to (x, y), each coordinate truncated, on any linedef that
+// is neither selected nor LEF_CHANGING (the earliest of equally near ones); false
+// (outputs untouched) when no linedef qualifies.
+bool NearestPointOnSnappableLine(const MAP& map, double x, double y, int32_t& qx, int32_t& qy);
+
+// Before the first move of a drag: marks the re-sectoring lines of the selection and
+// the area it encloses, the changing lines and the dragging vertices; returns the
+// loops the drop needs.
+LOOPLIST BeginDragResectoring(MAP& map, const SELECTION_LIST& movedVertices);
+// The same for a pasted block, which has no surroundings of its own yet: only the
+// selected lines and the loops they form are marked.
+LOOPLIST BeginPasteResectoring(MAP& map);
+// Moves the vertices and things by (dx, dy), first clamping the displacement so that
+// their bounding box stays in the 16-bit range; (dx, dy) receive what was applied.
+// False (nothing moved) when that is zero. Out-of-range indices are skipped.
+bool MoveDraggedObjects(MAP& map, const SELECTION_LIST& vertices, const SELECTION_LIST& things, int32_t& dx,
+                        int32_t& dy);
+// At the drop: with autostitch, stitches the moved vertices (calling beforeStitch,
+// when given, just before, so that an undo frame can be taken) and corrects sectors;
+// without it, deletes zero-length linedefs. Then derives the loops again, corrects
+// the sectors once more and, after a paste, the sidedness; finally clears every drag
+// mark and destroys the loops. True when anything was stitched.
+bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& movedVertices, bool autostitch,
+                           bool wasPaste, const STITCHSETTINGS& settings,
+                           const std::function<void()>& beforeStitch = nullptr);
+// When a drag is abandoned: clears every drag mark and destroys the loops.
+void CancelDragResectoring(MAP& map, LOOPLIST& loops);
+
+}  // namespace tessaly

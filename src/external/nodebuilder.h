@@ -1,0 +1,53 @@
+// The external node builder, run on a saved wad once per map. Its program and
+// command-line template are the editor settings "nodebuilder"/"binary" and
+// "arguments" of g_lpcfgMain. The editor waits for it: the wad is reread from disk
+// right after, so the builder must have written the map's node lumps before exiting.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "external/process.h"
+#include "wad/wad.h"
+
+namespace tessaly {
+
+// BuildNodesExternal results.
+constexpr int NB_OK = 0;
+constexpr int NB_NO_SECTION = -1;    // no "nodebuilder" section (or no editor settings at all)
+constexpr int NB_NO_BINARY = -2;     // "binary" empty
+constexpr int NB_NO_ARGUMENTS = -3;  // "arguments" empty
+constexpr int NB_CANNOT_START = -4;  // no such executable, or it could not be started
+constexpr int NB_FAILED = -5;        // it ran and ended with a non-zero status or a signal
+constexpr int NB_TIMED_OUT = -6;     // it did not end within the limit and was stopped
+
+// Long enough for any real map; a builder that hangs must not block the editor forever.
+constexpr std::chrono::milliseconds kNodebuilderTimeLimit = std::chrono::minutes(10);
+
+// The template split into arguments (SplitCommandLine), then in each argument, left to
+// right: "%F" the wad's path, "%L" the lump name, "%%" one "%"; any other "%" is kept
+// and the character after it read normally. Nothing is quoted or added.
+std::vector<std::string> ExpandNodebuilderArguments(std::u16string_view argumentsTemplate, std::string_view wadPath,
+                                                    std::string_view lumpName);
+
+// Runs the configured builder on the map of the wad file and waits for it: NB_OK
+// after it exited with status 0, else one of the negative NB_* codes. The program gets
+// the stored binary as its first argument and runs in its own folder; the wad's path
+// is passed absolute. `status`, when given, receives how the program ended.
+int BuildNodesExternal(const std::filesystem::path& wadPath, std::u16string_view lumpName,
+                       PROCESSSTATUS* status = nullptr,
+                       std::chrono::milliseconds limit = kNodebuilderTimeLimit);
+
+// BuildNodesExternal for one map of a WriteWad walk; on failure shows why (message
+// 167 when the builder is not set up or cannot start, otherwise its exit status,
+// signal or time limit) and returns false so that no further map is built.
+bool BuildNodesExternalFromConfig(std::u16string_view lumpName, const std::filesystem::path& wadPath,
+                                  std::chrono::milliseconds limit = kNodebuilderTimeLimit);
+
+// The node builder WriteWad takes: BuildNodesExternalFromConfig.
+NodeBuilderFn ExternalNodeBuilder(std::chrono::milliseconds limit = kNodebuilderTimeLimit);
+
+}  // namespace tessaly

@@ -1,0 +1,425 @@
+#include "wad/openwads.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/mapconfig.h"
+#include "config/options.h"
+#include "foundation/messages.h"
+#include "foundation/text.h"
+#include "support/external_support.h"
+#include "support/fixtures.h"
+#include "support/scripted_host.h"
+#include "wad/map.h"
+#include "wad/wadopts.h"
+
+namespace tessaly {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Lumps = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+// A map marker and its five lumps (empty), then a lump that is not the map's.
+Lumps OneMapLumps(const std::string& map) {
+  return {{map, {}},       {"THINGS", {}},  {"LINEDEFS", {}}, {"SIDEDEFS", {}},
+          {"VERTEXES", {}}, {"SECTORS", {}}, {"ENDOOM", {1, 2, 3}}};
+}
+
+class OpenWadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitOpenWadsList(); }
+  void TearDown() override {
+    InitOpenWadsList();
+    SetOpenWadHooks({});
+  }
+
+  fs::path WriteTestWad(const std::string& name, const Lumps& lumps) {
+    fs::path path = dir / name;
+    test::WriteFileBytes(path, test::BuildWadBytes("PWAD", lumps));
+    return path;
+  }
+
+  test::TempDir dir{"openwads"};
+  test::ScopedMainConfig main;
+  test::ScriptedHost script;
+  test::ScopedScriptedHost host{script};
+};
+
+TEST_F(OpenWadsTest, OpeningOneFileThroughDifferentPathFormsSharesOneEntry) {
+  const fs::path path = WriteTestWad("a.wad", OneMapLumps("MAP01"));
+  fs::create_symlink(path, dir / "link.wad");
+  fs::create_directories(dir / "sub");
+
+  int32_t id = LoadWad(path);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(LoadWad(dir / "sub" / ".." / "a.wad"), id);
+  EXPECT_EQ(LoadWad(dir / "link.wad"), id);
+  EXPECT_EQ(GetWadReferenceCount(id), 3);
+  EXPECT_FALSE(WadIsNewByID(id));
+  EXPECT_TRUE(WadRefersToFile(*GetOpenWad(id), dir / "link.wad"));
+}
+
+TEST_F(OpenWadsTest, AWadStaysOpenUntilItsLastReferenceIsReleased) {
+  const fs::path path = WriteTestWad("a.wad", OneMapLumps("MAP01"));
+  int32_t id = LoadWad(path);
+  ASSERT_EQ(LoadWad(path), id);
+  EXPECT_EQ(ReleaseWad(id), 0);
+  EXPECT_NE(GetWad(id), nullptr);
+  EXPECT_TRUE(IncrementWadReferenceCount(id));
+  EXPECT_EQ(ReleaseWad(id), 0);
+  EXPECT_EQ(ReleaseWad(id), 0);
+  EXPECT_EQ(GetWad(id), nullptr);
+  EXPECT_EQ(GetWadOptions(id), nullptr);
+  EXPECT_EQ(ReleaseWad(id), -1);
+  EXPECT_FALSE(IncrementWadReferenceCount(id));
+  EXPECT_TRUE(script.messages.empty());
+}
+
+TEST_F(OpenWadsTest, IdsAreNeverReusedEvenAfterTheRegistryIsEmptied) {
+  int32_t first = NewWad();
+  ReleaseWad(first);
+  int32_t second = NewWad();
+  InitOpenWadsList();
+  int32_t third = NewWad();
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_EQ(GetWad(first), nullptr);
+}
+
+TEST_F(OpenWadsTest, FilesThatCannotBeOpenedGiveMinusOne) {
+  test::WriteFileBytes(dir / "short.wad", {'P', 'W', 'A', 'D', 1, 0});
+  for (const fs::path& path : {dir / "absent.wad", dir / "short.wad", fs::path()}) {
+    SCOPED_TRACE(path.native());
+    EXPECT_EQ(LoadWad(path), -1);
+  }
+  EXPECT_EQ(AddWad(nullptr, std::nullopt), -1);
+  EXPECT_TRUE(EnumOpenWads([](int32_t) { return false; }));  // nothing registered
+}
+
+TEST_F(OpenWadsTest, NewWadHasNoPathFreshOptionsAndTheUntitledTitle) {
+  int32_t id = NewWad();
+  EXPECT_TRUE(WadIsNewByID(id));
+  EXPECT_EQ(GetWadFilename(id, nullptr, 0), -1);
+  EXPECT_EQ(GetWadTitle(id), LoadStringFromTable(61));
+  EXPECT_EQ(ConfigGetInteger(GetWadOptions(id), u"nodebuild"), 2);
+  EXPECT_TRUE(WadIsNewByID(12345));
+  EXPECT_EQ(GetWadTitle(12345, nullptr, 0), -1);
+}
+
+TEST_F(OpenWadsTest, OptionsAreReadFromTheFileBesideTheWad) {
+  const fs::path path = WriteTestWad("opts.wad", OneMapLumps("MAP01"));
+  ConfigPtr options = NewWadOptions();
+  ConfigSetString(options.get(), u"mapconfig", u"Doom 2");
+  ASSERT_EQ(WriteWadOptions(path, options.get()), 0);
+  int32_t id = LoadWad(path);
+  EXPECT_EQ(ConfigGetStringValue(GetWadOptions(id), u"mapconfig"), u"Doom 2");
+}
+
+TEST_F(OpenWadsTest, GetWadFilenameCutsToTheCapacityAndSaysSo) {
+  const fs::path path = WriteTestWad("name.wad", OneMapLumps("MAP01"));
+  int32_t id = LoadWad(path);
+  const std::u16string full = Utf8ToU16(fs::absolute(path).native());
+  const int32_t needed = static_cast<int32_t>(full.size()) + 1;
+  EXPECT_EQ(GetWadFilename(id, nullptr, 0), needed);
+  EXPECT_EQ(GetWadFilename(id + 1000, nullptr, 0), -1);
+
+  struct Case {
+    size_t capacity;
+    int32_t result;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {1, 1, u""},
+      {5, 5, full.substr(0, 4)},
+      {static_cast<size_t>(needed) - 1, needed - 1, full.substr(0, full.size() - 1)},
+      {static_cast<size_t>(needed), needed, full},
+      {static_cast<size_t>(needed) + 10, needed, full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    std::vector<char16_t> buffer(c.capacity + 1, u'#');
+    EXPECT_EQ(GetWadFilename(id, buffer.data(), c.capacity), c.result);
+    EXPECT_EQ(std::u16string(buffer.data()), c.text);
+    EXPECT_EQ(buffer[c.capacity], u'#');  // nothing written past the capacity
+  }
+}
+
+TEST_F(OpenWadsTest, TitleIsTheFileNameAndItsBufferFormCuts) {
+  int32_t id = LoadWad(WriteTestWad("My Level.wad", OneMapLumps("MAP01")));
+  EXPECT_EQ(GetWadTitle(id), u"My Level.wad");
+  char16_t buffer[4];
+  EXPECT_EQ(GetWadTitle(id, buffer, 4), 13);
+  EXPECT_EQ(std::u16string(buffer), u"My ");
+  EXPECT_EQ(GetWadTitle(id, nullptr, 0), 13);
+}
+
+TEST_F(OpenWadsTest, ReleasingAModifiedWadAsksAndKeepsWhatThePersonAskedToKeep) {
+  const fs::path chosen = dir / "chosen.wad";
+  struct Case {
+    const char* what;
+    bool untitled;
+    std::vector<int> answers;
+    std::vector<std::optional<fs::path>> files;
+    bool savedSomewhere;
+    bool toldNotSaved;
+  };
+  const Case cases[] = {
+      {"untitled, No", true, {IDNO}, {}, false, false},
+      {"untitled, Yes then cancel the file dialogue", true, {IDYES}, {std::nullopt}, false, true},
+      {"untitled, Yes then a file", true, {IDYES}, {chosen}, true, false},
+      {"untitled, Yes then a file that cannot be written", true, {IDYES}, {dir / "no" / "such.wad"}, false, true},
+      {"titled, Yes", false, {IDYES}, {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(chosen);
+    script.messages.clear();
+    script.answers.assign(c.answers.begin(), c.answers.end());
+    script.files.assign(c.files.begin(), c.files.end());
+    const fs::path titled = WriteTestWad("titled.wad", OneMapLumps("MAP01"));
+
+    int32_t id = c.untitled ? NewWad() : LoadWad(titled);
+    CreateLump(GetWad(id), "EXTRA", -1);
+    SetWadNonMapModified(id);
+    EXPECT_EQ(ReleaseWad(id), 0);
+
+    EXPECT_EQ(GetWad(id), nullptr);  // released whatever the answer
+    ASSERT_GE(script.messages.size(), 1u);
+    const std::u16string title = c.untitled ? LoadStringFromTable(61) : u"titled.wad";
+    EXPECT_EQ(script.messages[0].text, title + LoadStringFromTable(70));
+    EXPECT_EQ(script.messages[0].style, MB_YESNO | MB_ICONWARNING);
+    EXPECT_EQ(script.messages.size(), c.toldNotSaved ? 2u : 1u);
+    if (c.toldNotSaved) EXPECT_EQ(script.messages[1].text, LoadStringFromTable(463));
+    if (c.savedSomewhere) {
+      WadPtr reread = OpenWad(c.untitled ? chosen : titled);
+      ASSERT_TRUE(reread);
+      EXPECT_GE(GetLumpIndex(reread.get(), 0, -1, "EXTRA"), 0);
+    } else {
+      EXPECT_FALSE(fs::exists(chosen));
+    }
+  }
+}
+
+TEST_F(OpenWadsTest, SaveWadAsTakesTheNewPathOnlyAfterASuccessfulWrite) {
+  const fs::path original = WriteTestWad("orig.wad", OneMapLumps("MAP01"));
+  int32_t id = LoadWad(original);
+  SetWadNonMapModified(id);
+
+  EXPECT_EQ(SaveWadAs(id, dir / "missing-folder" / "x.wad", nullptr), SAVEWAD_WRITE_FAILED);
+  EXPECT_EQ(GetWadPath(id), fs::absolute(original));
+  EXPECT_TRUE(WadIsModified(id));
+
+  EXPECT_EQ(SaveWadAs(id, dir / "copy.wad", nullptr), SAVEWAD_OK);
+  EXPECT_EQ(GetWadPath(id), dir / "copy.wad");
+  EXPECT_FALSE(WadIsModified(id));
+  WadPtr reread = OpenWad(dir / "copy.wad");
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(GetLumpCount(reread.get()), 7);
+  // The registry now finds the wad by its new file.
+  EXPECT_EQ(LoadWad(dir / "copy.wad"), id);
+}
+
+TEST_F(OpenWadsTest, SaveWadAsRefusesAFileThatIsOpenAsAnotherWad) {
+  const fs::path iwad = WriteTestWad("game.wad", OneMapLumps("MAP01"));
+  const std::vector<uint8_t> before = test::ReadFileBytes(iwad);
+  int32_t game = LoadWad(iwad);
+  int32_t edited = NewWad();
+  CreateLump(GetWad(edited), "MAP02", -1);
+
+  EXPECT_EQ(SaveWadAs(edited, iwad, nullptr), SAVEWAD_FILE_IN_USE);
+  fs::create_symlink(iwad, dir / "alias.wad");
+  EXPECT_EQ(SaveWadAs(edited, dir / "alias.wad", nullptr), SAVEWAD_FILE_IN_USE);
+  EXPECT_EQ(test::ReadFileBytes(iwad), before);
+  EXPECT_TRUE(WadIsNewByID(edited));
+  // Saving a wad over its own file is an ordinary save.
+  EXPECT_EQ(SaveWadAs(game, iwad, nullptr), SAVEWAD_OK);
+}
+
+TEST_F(OpenWadsTest, SaveWadCodes) {
+  int32_t untitled = NewWad();
+  EXPECT_EQ(SaveWad(untitled, nullptr), SAVEWAD_NO_PATH);
+  EXPECT_EQ(SaveWadAs(untitled + 100, dir / "x.wad", nullptr), SAVEWAD_NOT_REGISTERED);
+  EXPECT_EQ(SetWadNonMapModified(untitled + 100), 1);
+  EXPECT_EQ(SetWadNonMapModified(untitled), 0);
+  EXPECT_TRUE(WadIsModified(untitled));
+}
+
+TEST_F(OpenWadsTest, EnumOpenWadsVisitsInOrderOfOpeningAndSurvivesReleases) {
+  int32_t a = NewWad(), b = NewWad(), c = NewWad();
+  std::vector<int32_t> seen;
+  EXPECT_TRUE(EnumOpenWads([&](int32_t id) {
+    seen.push_back(id);
+    if (id == a) ReleaseWad(b);  // a later entry goes while the walk runs
+    return true;
+  }));
+  EXPECT_EQ(seen, (std::vector<int32_t>{a, c}));
+
+  seen.clear();
+  EXPECT_FALSE(EnumOpenWads([&](int32_t id) {
+    seen.push_back(id);
+    return false;
+  }));
+  EXPECT_EQ(seen, std::vector<int32_t>{a});
+}
+
+TEST_F(OpenWadsTest, UserReferencesFollowTheListedFlag) {
+  int32_t listed = NewWad(), unlisted = NewWad();
+  SetWadListed(listed, true);
+  AddAllUserWadsRef();
+  AddUserWadRef(unlisted);
+  EXPECT_EQ(GetWadReferenceCount(listed), 2);
+  EXPECT_EQ(GetWadReferenceCount(unlisted), 1);
+  ReleaseAllUserWads();
+  ReleaseUserWad(unlisted);
+  EXPECT_EQ(GetWadReferenceCount(listed), 1);
+  EXPECT_EQ(GetWadReferenceCount(unlisted), 1);
+}
+
+TEST_F(OpenWadsTest, CloseWadStopsWhenAWindowStaysOpen) {
+  bool windowsAgree = false;
+  std::vector<int32_t> removed;
+  OPENWADHOOKS hooks;
+  hooks.closeWadWindows = [&](int32_t) { return windowsAgree; };
+  hooks.removeFromWadList = [&](int32_t id) { removed.push_back(id); };
+  SetOpenWadHooks(hooks);
+  ConfigSetInteger(g_lpcfgMain.get(), u"persistentopenwad", 1);
+
+  int32_t id = NewWad();
+  SetWadListed(id, true);
+  AddUserWadRef(id);  // the panel's; the other stands for a holder elsewhere
+  EXPECT_EQ(CloseWad(id), 0);
+  EXPECT_EQ(GetWadReferenceCount(id), 2);
+  EXPECT_TRUE(removed.empty());
+
+  windowsAgree = true;
+  EXPECT_EQ(CloseWad(id), 1);
+  EXPECT_EQ(GetWadReferenceCount(id), 1);
+  EXPECT_FALSE(WadIsInList(id));
+  EXPECT_EQ(removed, std::vector<int32_t>{id});
+  EXPECT_EQ(CloseWad(id + 100), 0);
+}
+
+class OpenWadsWithConfigs : public OpenWadsTest {
+ protected:
+  static void SetUpTestSuite() {
+    SetMapConfigDirectory(fs::path(TESSALY_SOURCE_DIR) / "conf" / "map");
+    ASSERT_GT(LoadMapConfigs(), 0);
+  }
+  static void TearDownTestSuite() {
+    UnloadMapConfigs();
+    FreeMapConfigDirectoryName();
+  }
+};
+
+TEST_F(OpenWadsWithConfigs, TheWadsGameConfigurationFallsBackToTheDefault) {
+  struct Case {
+    const char* what;
+    std::optional<std::u16string> mapconfig;
+    CONFIG* expected;
+  };
+  const Case cases[] = {
+      {"named and loaded", u"Doom 2", GetMapConfigByID(u"Doom 2")},
+      {"named but not installed", u"No Such Game", GetDefaultMapConfig()},
+      {"not named", std::nullopt, GetDefaultMapConfig()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t id = NewWad();
+    if (c.mapconfig) ConfigSetString(GetWadOptions(id), u"mapconfig", *c.mapconfig);
+    ASSERT_NE(c.expected, nullptr);
+    EXPECT_EQ(GetDefaultMapConfigForWad(id), c.expected);
+  }
+  EXPECT_EQ(GetDefaultMapConfigForWad(-5), GetDefaultMapConfig());
+}
+
+TEST_F(OpenWadsWithConfigs, DeletingAMapClosesItsWindowRemovesItsLumpsAndMarksTheWad) {
+  std::vector<std::u16string> closed;
+  OPENWADHOOKS hooks;
+  hooks.closeMapWindow = [&](int32_t, std::u16string_view name) { closed.emplace_back(name); };
+  SetOpenWadHooks(hooks);
+  int32_t id = LoadWad(WriteTestWad("maps.wad", OneMapLumps("MAP01")));
+  ConfigSetString(GetWadOptions(id), u"mapconfig", u"Doom 2");
+
+  EXPECT_EQ(DeleteMapFromOpenWad(id, u"MAP09"), 1);
+  EXPECT_FALSE(WadIsModified(id));
+  EXPECT_EQ(DeleteMapFromOpenWad(id, u"MAP01"), 0);
+  EXPECT_TRUE(WadIsModified(id));
+  EXPECT_EQ(closed, (std::vector<std::u16string>{u"MAP09", u"MAP01"}));
+  ASSERT_EQ(GetLumpCount(GetWad(id)), 1);  // the lump after the map stays
+  EXPECT_EQ(GetLumpNameString(GetWad(id), 0), "ENDOOM");
+  EXPECT_EQ(DeleteMapFromOpenWad(id + 100, u"MAP01"), 1);
+}
+
+TEST_F(OpenWadsWithConfigs, MapsAreLoadedAndRenamedByWadId) {
+  int32_t id = LoadWad(test::FreedoomWad("freedoom2.wad"));
+  ASSERT_GE(id, 0);
+  MapPtr map = AllocateMapStructure();
+  EXPECT_EQ(MapLoad(map.get(), id, "MAP01", MLF_EDIT), MAPLOAD_OK);
+  EXPECT_GT(map->iLinedefs, 0);
+  EXPECT_EQ(MapLoad(map.get(), id + 100, "MAP01", MLF_EDIT), MAPLOAD_NO_WAD);
+
+  EXPECT_EQ(RenameMapInWad(id, "MAP01", "MAP40"), 0);  // in memory only
+  EXPECT_EQ(RenameMapInWad(id, "MAP01", "MAP41"), 2);
+  EXPECT_EQ(RenameMapInWad(id + 100, "MAP40", "MAP01"), 1);
+  std::vector<std::u16string> names;
+  IterateMapLumpNames(id, [&](const std::u16string& name) { names.push_back(name); });
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), u"MAP40");
+
+  MapPtr copy = AllocateMapStructure();
+  int32_t fresh = NewWad();
+  EXPECT_TRUE(UpdateMap(map.get(), fresh, "MAP01", GetMapConfigByID(u"Doom 2")));
+  EXPECT_EQ(MapLoad(copy.get(), fresh, "MAP01", MLF_EDIT), MAPLOAD_OK);
+  EXPECT_EQ(copy->iLinedefs, map->iLinedefs);
+  EXPECT_FALSE(UpdateMap(map.get(), fresh + 100, "MAP01", nullptr));
+}
+
+TEST_F(OpenWadsWithConfigs, TheGamesIwadIsOpenedFromItsOptionsOrChosenByThePerson) {
+  CONFIG* game = GetMapConfigByID(u"Doom 2");
+  ASSERT_NE(game, nullptr);
+  CONFIG* options = GetOptionsForGame(game);
+  const fs::path freedoom = test::FreedoomWad("freedoom2.wad");
+  test::WriteFileBytes(dir / "junk.wad", {'j', 'u', 'n', 'k'});
+
+  struct Case {
+    const char* what;
+    std::u16string stored;
+    std::vector<int> answers;
+    std::vector<std::optional<fs::path>> files;
+    bool found;
+    std::vector<int> messages;
+    std::u16string storedAfter;
+  };
+  const std::u16string good = Utf8ToU16(freedoom.native());
+  const std::u16string absent = Utf8ToU16((dir / "absent.wad").native());
+  const Case cases[] = {
+      {"stored and loadable", good, {}, {}, true, {}, good},
+      {"stored but missing, No", absent, {IDNO}, {}, false, {169}, absent},
+      {"none, Yes, chosen", u"", {IDYES}, {freedoom}, true, {169}, good},
+      {"none, Yes, cancelled", u"", {IDYES}, {std::nullopt}, false, {169}, u""},
+      {"none, Yes, not a wad", u"", {IDYES}, {dir / "junk.wad"}, false, {169, 170},
+       Utf8ToU16((dir / "junk.wad").native())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitOpenWadsList();
+    script.messages.clear();
+    script.answers.assign(c.answers.begin(), c.answers.end());
+    script.files.assign(c.files.begin(), c.files.end());
+    ConfigSetString(options, u"iwad", c.stored);
+
+    int32_t id = GetIWadForConfig(game);
+    EXPECT_EQ(id >= 0, c.found);
+    if (c.found) EXPECT_TRUE(WadRefersToFile(*GetOpenWad(id), freedoom));
+    ASSERT_EQ(script.messages.size(), c.messages.size());
+    for (size_t i = 0; i < c.messages.size(); ++i)
+      EXPECT_EQ(script.messages[i].text, LoadStringFromTable(c.messages[i]));
+    EXPECT_EQ(ConfigGetStringValue(options, u"iwad"), c.storedAfter);
+  }
+}
+
+}  // namespace
+}  // namespace tessaly
