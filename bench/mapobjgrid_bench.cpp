@@ -26,13 +26,13 @@ const MAP* LoadedMap12() {
 
 constexpr int kQueryPoints = 100000;
 
-// Random points over the map's box widened by 512 units, the same every run.
+// Random points over the map's bounding box, the same every run.
 const std::vector<std::pair<int32_t, int32_t>>& QueryPoints(const MAP& map) {
   static const std::vector<std::pair<int32_t, int32_t>> points = [&] {
     MAPRECT box;
     GetMapRect(map, box);
     std::mt19937 rng(2024);
-    std::uniform_int_distribution<int32_t> x(box.left - 512, box.right + 512), y(box.bottom - 512, box.top + 512);
+    std::uniform_int_distribution<int32_t> x(box.left, box.right), y(box.bottom, box.top);
     std::vector<std::pair<int32_t, int32_t>> out(kQueryPoints);
     for (auto& p : out) p = {x(rng), y(rng)};
     return out;
@@ -40,14 +40,28 @@ const std::vector<std::pair<int32_t, int32_t>>& QueryPoints(const MAP& map) {
   return points;
 }
 
+// Points within 20 units of random vertices: where the mouse usually is.
+const std::vector<std::pair<int32_t, int32_t>>& PointsNearVertices(const MAP& map) {
+  static const std::vector<std::pair<int32_t, int32_t>> points = [&] {
+    std::mt19937 rng(7);
+    std::vector<std::pair<int32_t, int32_t>> out(kQueryPoints);
+    for (auto& p : out) {
+      const VERTEX& v = map.vertices[rng() % static_cast<uint32_t>(map.iVertices)];
+      p = {v.x + static_cast<int32_t>(rng() % 41) - 20, v.y + static_cast<int32_t>(rng() % 41) - 20};
+    }
+    return out;
+  }();
+  return points;
+}
+
 template <class Query>
-void RunQueries(benchmark::State& state, Query query) {
+void RunQueries(benchmark::State& state, Query query, bool nearVertices = false) {
   const MAP* map = LoadedMap12();
   if (!map) {
     state.SkipWithError("freedoom2.wad MAP12 not available");
     return;
   }
-  const auto& points = QueryPoints(*map);
+  const auto& points = nearVertices ? PointsNearVertices(*map) : QueryPoints(*map);
   for (auto _ : state) {
     int64_t sum = 0;
     for (const auto& [x, y] : points) sum += query(*map, x, y);
@@ -73,6 +87,30 @@ void BM_NearestVertexScan(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_NearestVertexScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NearestVertexGridNearVertices(benchmark::State& state) {
+  const MAP* map = LoadedMap12();
+  MogPtr grid = map ? CreateVertexMOG(*map) : nullptr;
+  RunQueries(
+      state,
+      [&](const MAP& m, int32_t x, int32_t y) {
+        int32_t d;
+        return NearestVertex(m, grid.get(), x, y, &d);
+      },
+      true);
+}
+BENCHMARK(BM_NearestVertexGridNearVertices)->Unit(benchmark::kMillisecond);
+
+void BM_NearestVertexScanNearVertices(benchmark::State& state) {
+  RunQueries(
+      state,
+      [](const MAP& m, int32_t x, int32_t y) {
+        int32_t d;
+        return NearestVertex(m, nullptr, x, y, &d);
+      },
+      true);
+}
+BENCHMARK(BM_NearestVertexScanNearVertices)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_NearestLinedefGrid(benchmark::State& state) {
   const MAP* map = LoadedMap12();

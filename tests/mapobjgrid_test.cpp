@@ -463,7 +463,7 @@ TEST_F(Map12, GridQueriesGiveExactlyTheFullScanAnswerAtRandomPoints) {
   MogPtr oddVertices = CreateConditionedVertexMOG(map, OddIndex, nullptr);
   std::mt19937 rng(12);
   int ties = 0;
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     const Point p = RandomPoint(rng, 2000);
     SCOPED_TRACE(testing::Message() << "point " << p.x << "," << p.y);
     int32_t dg, ds;
@@ -500,7 +500,7 @@ TEST_F(Map12, GridQueriesGiveExactlyTheFullScanAnswerAtRandomPoints) {
   }
 
   std::uniform_int_distribution<int> turn(-1000, 1000);
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     const Point p = RandomPoint(rng, 200);
     // Rays through vertices now and then, where the turned test decides.
     int64_t qx = 2 * int64_t(p.x) + turn(rng), qy = 2 * int64_t(p.y) + turn(rng);

@@ -192,7 +192,9 @@ TEST_F(OpenWadsTest, ReleasingAModifiedWadAsksAndKeepsWhatThePersonAskedToKeep) 
     EXPECT_EQ(script.messages[0].text, title + LoadStringFromTable(70));
     EXPECT_EQ(script.messages[0].style, MB_YESNO | MB_ICONWARNING);
     EXPECT_EQ(script.messages.size(), c.toldNotSaved ? 2u : 1u);
-    if (c.toldNotSaved) EXPECT_EQ(script.messages[1].text, LoadStringFromTable(463));
+    if (c.toldNotSaved) {
+      EXPECT_EQ(script.messages[1].text, LoadStringFromTable(463));
+    }
     if (c.savedSomewhere) {
       WadPtr reread = OpenWad(c.untitled ? chosen : titled);
       ASSERT_TRUE(reread);
@@ -413,7 +415,9 @@ TEST_F(OpenWadsWithConfigs, TheGamesIwadIsOpenedFromItsOptionsOrChosenByThePerso
 
     int32_t id = GetIWadForConfig(game);
     EXPECT_EQ(id >= 0, c.found);
-    if (c.found) EXPECT_TRUE(WadRefersToFile(*GetOpenWad(id), freedoom));
+    if (c.found) {
+      EXPECT_TRUE(WadRefersToFile(*GetOpenWad(id), freedoom));
+    }
     ASSERT_EQ(script.messages.size(), c.messages.size());
     for (size_t i = 0; i < c.messages.size(); ++i)
       EXPECT_EQ(script.messages[i].text, LoadStringFromTable(c.messages[i]));

@@ -248,11 +248,11 @@ TEST(UndoProtocol, RestoringClearsDragMarksRefreshesThingsAndAsksForASelectionRe
   map->linedefs[0] = LINEDEF{0, 1, 1, 0, 0, kNoSidedef, kNoSidedef, 0, 0, 0, 0, 0};
   UNDOSTATE state;
   state.map = map.get();
+  ConfigPtr things = ConfigCreate();  // lists no type: every thing is drawn grey
+  state.things = things.get();
   int refreshed = 0;
-  state.refreshThingFields = [&](MAP& m) {
-    ++refreshed;
-    m.things[0].colour = 0x808080;
-  };
+  state.refreshThingFields = [&](MAP&) { ++refreshed; };
+  map->things[0].colour = 0x123456;
 
   // The marks a drag sets are part of the compared content, so a frame taken in the
   // middle of a drag carries them; restoring it must not leave them behind.
@@ -267,7 +267,7 @@ TEST(UndoProtocol, RestoringClearsDragMarksRefreshesThingsAndAsksForASelectionRe
   EXPECT_EQ(map->vertices[0].editflags, 0x04) << "only the dragging bit goes";
   EXPECT_EQ(map->linedefs[0].editflags, 0x1u) << "changing, RS and enclosure bits go";
   EXPECT_EQ(map->vertices[1].selected, 1) << "undo keeps the marks the selection is rebuilt from";
-  EXPECT_EQ(map->things[0].colour, 0x808080u);
+  EXPECT_EQ(map->things[0].colour, 8421504u) << "type fields come from the configuration again";
   EXPECT_EQ(refreshed, 1);
   EXPECT_TRUE(state.selectionMustBeRebuilt);
 

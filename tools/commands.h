@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,10 +41,23 @@ int RunStatsCommand(const std::vector<std::string>& args);
 int RunResaveCommand(const std::vector<std::string>& args);
 int RunTextureCommand(const std::vector<std::string>& args);
 
-// The game configuration maps are read and written with. Until game configurations
-// can be chosen (a "-c DIR" option) this is a built-in one holding the Doom map lump
-// names in "maplumpnames" and no "thingeffectnybble".
+// The game configuration maps are read and written with: that of the wad the command
+// works on (GameConfigForWad of its first argument), or, when no game configuration
+// can be loaded, a built-in one holding the Doom map lump names in "maplumpnames" and
+// no "thingeffectnybble".
 const CONFIG* ToolGameConfig();
+
+// cmd_nodes.cpp. Loads the game configurations once, from `directory` ("-c DIR") or
+// the editor's default folders; the number loaded.
+int LoadToolGameConfigs(const std::optional<std::filesystem::path>& directory);
+// The wad's game configuration as the editor picks it: its options file's
+// "mapconfig" when that is loaded, else the default configuration; null when none is
+// loaded.
+const CONFIG* GameConfigForWad(const std::filesystem::path& wadPath);
+// Runs the configured external node builder (the editor's "nodebuilder" settings, or
+// its default) on every map of the wad file; kExitOk, or kExitBadInput after one
+// line naming the fault.
+int BuildNodesForWadFile(const std::filesystem::path& wadPath);
 // The flags the editor loads a map with under that configuration: 0x7F when it sets
 // "thingeffectnybble", 0x5F otherwise.
 unsigned EditingLoadFlags(const CONFIG* gameConfig);

@@ -1,5 +1,8 @@
 // tessaly-tool: the command-line companion of the editor, built from the core alone.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,9 @@ const COMMAND* const kCommands[] = {&kMapsCommand, &kStatsCommand, &kResaveComma
 constexpr const char16_t* kDoomMapLumps[] = {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES",
                                              u"SEGS",   u"SSECTORS", u"NODES",    u"SECTORS",
                                              u"REJECT", u"BLOCKMAP", u"BEHAVIOR"};
+
+// The wad whose game configuration ToolGameConfig gives (the command's first argument).
+std::filesystem::path s_commandWad;
 
 ConfigPtr BuiltInGameConfig() {
   ConfigPtr config = ConfigCreate();
@@ -52,6 +58,15 @@ void PrintHelp(FILE* out) {
   }
   std::fputs(
       "\n"
+      "Options:\n"
+      "  -c DIR\n"
+      "      Reads the game configurations (*.cfg) from DIR instead of conf/map beside the\n"
+      "      program or the installed share folder. Each wad's maps are loaded and written with\n"
+      "      the configuration its options file names, else the default one.\n"
+      "  resave --nodes IN OUT\n"
+      "      After writing OUT, runs the external node builder of the editor's settings (or\n"
+      "      zdbsp from the path) on each of its maps.\n"
+      "\n"
       "Exit status: 0 on success; 1 when an input is missing, unreadable or damaged (one line on\n"
       "standard error names the file and the fault); 2 for wrong arguments.\n",
       out);
@@ -68,6 +83,8 @@ const COMMAND* FindCommand(std::string_view name) {
 std::span<const COMMAND* const> Commands() { return kCommands; }
 
 const CONFIG* ToolGameConfig() {
+  if (!s_commandWad.empty())
+    if (const CONFIG* config = GameConfigForWad(s_commandWad)) return config;
   static const ConfigPtr config = BuiltInGameConfig();
   return config.get();
 }
@@ -103,7 +120,17 @@ int main(int argc, char** argv) {
     PrintHelp(stdout);
     return kExitOk;
   }
-  // Global options ("-c DIR" for game configurations) will be taken off the front here.
+  std::optional<std::filesystem::path> configDir;
+  while (!args.empty() && args[0] == "-c") {
+    if (args.size() < 2 || args[1].empty()) return UsageError("-c needs a directory");
+    configDir = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return UsageError("no command given");
+  if (configDir && tessaly::tool::LoadToolGameConfigs(configDir) == 0) {
+    ReportError(*configDir, 396);
+    return kExitBadInput;
+  }
   const COMMAND* command = FindCommand(args[0]);
   if (!command) return UsageError("unknown command '" + args[0] + "'");
   args.erase(args.begin());
@@ -112,5 +139,16 @@ int main(int argc, char** argv) {
     PrintIndented(command->help, stdout);
     return kExitOk;
   }
-  return command->run(args);
+  bool buildNodes = false;
+  if (command == &kResaveCommand) {
+    auto nodes = std::find(args.begin(), args.end(), "--nodes");
+    if (nodes != args.end()) {
+      buildNodes = true;
+      args.erase(nodes);
+    }
+  }
+  if (!args.empty() && args[0].rfind("--", 0) != 0) s_commandWad = args[0];
+  int status = command->run(args);
+  if (status == kExitOk && buildNodes) status = tessaly::tool::BuildNodesForWadFile(args[1]);
+  return status;
 }

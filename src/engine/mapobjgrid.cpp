@@ -41,7 +41,7 @@ Lattice LatticeOf(const MOG& grid, int64_t scale) {
 }
 
 int32_t LatticeCell(int64_t v, int64_t origin, int64_t size, int32_t count) {
-  // Floor division, so that scaled odd coordinates below the origin stay outside.
+  // Floor division; below the origin it makes no difference after the clamp.
   int64_t d = v - origin;
   int64_t c = d >= 0 ? d / size : -((-d + size - 1) / size);
   return static_cast<int32_t>(std::clamp<int64_t>(c, 0, count - 1));
@@ -188,13 +188,19 @@ int32_t FindNearestObjectInMOG(const MOG& g, const MAPRECT& source, MayHold mayH
     int32_t c0, c1, r0, r1;
     bool Holds(int32_t c, int32_t r) const { return c >= c0 && c <= c1 && r >= r0 && r <= r1; }
   };
-  // Clamping the source towards the grid only widens the boxes, and keeps them finite.
+  // Clamping the source towards the grid only widens the boxes, and keeps them finite
+  // and the divisions in 32 bits.
   auto clampCoord = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -65536, 65536)); };
+  auto cellOf = [](int32_t v, int32_t origin, int32_t size, int32_t count) {
+    return std::clamp((v - origin) / size, 0, count - 1);
+  };
+  const int32_t left = clampCoord(source.left), right = clampCoord(source.right);
+  const int32_t bottom = clampCoord(source.bottom), top = clampCoord(source.top);
   auto boxAt = [&](int64_t reach) {
-    return Box{GetMOGColFromAbscissa(g, clampCoord(clampCoord(source.left) - reach)),
-               GetMOGColFromAbscissa(g, clampCoord(clampCoord(source.right) + reach)),
-               GetMOGRowFromOrdinate(g, clampCoord(clampCoord(source.bottom) - reach)),
-               GetMOGRowFromOrdinate(g, clampCoord(clampCoord(source.top) + reach))};
+    return Box{cellOf(clampCoord(left - reach), g.originX, g.cellWidth, g.columns),
+               cellOf(clampCoord(right + reach), g.originX, g.cellWidth, g.columns),
+               cellOf(clampCoord(bottom - reach), g.originY, g.cellHeight, g.rows),
+               cellOf(clampCoord(top + reach), g.originY, g.cellHeight, g.rows)};
   };
   auto cell = [&](int32_t c, int32_t r) -> const DYNAMICINTARRAY& {
     return g.cells[static_cast<size_t>(c) * g.rows + r];
@@ -424,6 +430,7 @@ int32_t NearestConditionedVertex(const MAP& map, const MOG* grid, int32_t x, int
   int32_t best = kNoVertexDistance, bestIndex = -1;
   const VERTEX* vertices = map.vertices.get();
   auto consider = [&](int32_t v, int32_t& b, int32_t& bi, int64_t& limit) {
+    if (v >= map.iVertices) return;  // a grid gone stale by deletions
     const int64_t dx = int64_t(vertices[v].x) - x, dy = int64_t(vertices[v].y) - y;
     // trunc(sqrt(n)) <= b exactly when n < (b + 1)^2; most candidates fail here.
     if (dx * dx + dy * dy >= limit) return;
@@ -435,7 +442,7 @@ int32_t NearestConditionedVertex(const MAP& map, const MOG* grid, int32_t x, int
   };
   auto scan = [&](const int32_t* items, size_t n, int32_t& b, int32_t& bi) {
     int64_t limit = (int64_t(b) + 1) * (int64_t(b) + 1);
-    for (size_t i = 0; i < n; ++i) consider(items[i], b, bi, limit);
+    for (size_t i = 0; i < n; ++i) consider(items ? items[i] : static_cast<int32_t>(i), b, bi, limit);
   };
   if (grid) {
     const MAPRECT source{x, y, x, y};
@@ -446,8 +453,7 @@ int32_t NearestConditionedVertex(const MAP& map, const MOG* grid, int32_t x, int
         [&](const DYNAMICINTARRAY& cell, int32_t& b, int32_t& bi) { scan(cell.items.data(), cell.items.size(), b, bi); },
         best);
   } else {
-    int64_t limit = (int64_t(best) + 1) * (int64_t(best) + 1);
-    for (int32_t v = 0; v < map.iVertices; ++v) consider(v, best, bestIndex, limit);
+    scan(nullptr, static_cast<size_t>(std::max(map.iVertices, 0)), best, bestIndex);
   }
   WriteDistance(distance, bestIndex >= 0 ? best : kNoVertexDistance);
   return bestIndex;
@@ -486,6 +492,7 @@ int32_t NearestConditionedVertexToLinedef(const MAP& map, const MOG* grid, int32
   const VERTEX& b = V2(map, linedef);
   const VERTEX* vertices = map.vertices.get();
   auto consider = [&](int32_t v, int32_t& bd, int32_t& bi) {
+    if (v >= map.iVertices) return;  // a grid gone stale by deletions
     const int32_t d = static_cast<int32_t>(distance_to_line(a.x, a.y, b.x, b.y, vertices[v].x, vertices[v].y));
     if (d > bd || (d == bd && bi >= 0 && v > bi)) return;
     if (predicate && !predicate(map, v, data)) return;
@@ -516,6 +523,7 @@ int32_t NearestConditionedLinedef(const MAP& map, const MOG* grid, int32_t x, in
                                   MOGPREDICATE predicate, const void* data) {
   int32_t best = kNoLinedefDistance, bestIndex = -1;
   auto consider = [&](int32_t l, int32_t& bd, int32_t& bi) {
+    if (l >= map.iLinedefs) return;  // a grid gone stale by deletions
     // The distance to the linedef's box is a lower bound of the distance to it.
     const VERTEX& a = V1(map, l);
     const VERTEX& b = V2(map, l);
@@ -702,6 +710,7 @@ int32_t FindNearestLinedefOnHalfLine(const MAP& map, const MOG* grid, int64_t px
   double best = kHalfLineStart;
   int32_t bestIndex = -1;
   auto consider = [&](int32_t l) {
+    if (l >= map.iLinedefs) return;  // a grid gone stale by deletions
     double d;
     if (!HalfLineHitDistance(map, l, px, py, qx, qy, d)) return;
     if (d < best || (d == best && bestIndex >= 0 && l < bestIndex)) {

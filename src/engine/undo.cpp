@@ -1,15 +1,20 @@
 #include "engine/undo.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <type_traits>
 
+#include "config/mapconfig.h"
 #include "engine/editing.h"
 #include "foundation/messages.h"
 
 namespace tessaly {
 
 namespace {
+
+// Records compared at once while looking for the end of an unchanged stretch.
+constexpr int32_t kChunkRecords = 64;
 
 constexpr size_t kRecordSize[kUndoKinds] = {sizeof(SECTOR), sizeof(LINEDEF), sizeof(SIDEDEF), sizeof(VERTEX),
                                             sizeof(THING)};
@@ -68,6 +73,7 @@ void AfterRestore(UNDOSTATE& state) {
   for (int32_t i = 0; i < map.iLinedefs; ++i) map.linedefs[i].highlighted = 0;
   for (int32_t i = 0; i < map.iVertices; ++i) map.vertices[i].highlighted = 0;
   for (int32_t i = 0; i < map.iThings; ++i) map.things[i].highlighted = 0;
+  if (state.things) SetAllThingPropertiesFromType(&map, state.things);
   if (state.refreshThingFields) state.refreshThingFields(map);
   state.selectionMustBeRebuilt = true;
 }
@@ -143,9 +149,9 @@ UNDORUNLIST CreateUndoItemList(UNDOSTACK& stack, const UNDORUNLIST& previous, co
                                size_t recordSize, size_t compareLength) {
   UNDORUNLIST runs;
   const uint8_t* current = static_cast<const uint8_t*>(array);
+  auto saved = [&](const UNDORUN& p, int32_t i) { return p.data + static_cast<size_t>(i - p.first) * recordSize; };
   auto same = [&](const UNDORUN& p, int32_t i) {
-    const uint8_t* saved = p.data + static_cast<size_t>(i - p.first) * recordSize;
-    return std::memcmp(current + static_cast<size_t>(i) * recordSize, saved, compareLength) == 0;
+    return std::memcmp(current + static_cast<size_t>(i) * recordSize, saved(p, i), compareLength) == 0;
   };
 
   int32_t i = 0;
@@ -154,7 +160,25 @@ UNDORUNLIST CreateUndoItemList(UNDOSTACK& stack, const UNDORUNLIST& previous, co
     const UNDORUN& p = previous[pi];
     const int32_t start = i;
     const bool unchanged = same(p, i);
-    while (i < count - 1 && i < p.last && same(p, i + 1) == unchanged) ++i;
+    const int32_t limit = std::min(count - 1, p.last);
+    if (unchanged) {
+      // Long unchanged stretches are the rule: compare them a chunk at a time, whole
+      // records included; only a chunk that differs somewhere is walked record by
+      // record (its difference may lie in uncompared bytes).
+      while (i < limit) {
+        const int32_t chunk = std::min(kChunkRecords, limit - i);
+        if (std::memcmp(current + static_cast<size_t>(i + 1) * recordSize, saved(p, i + 1),
+                        static_cast<size_t>(chunk) * recordSize) == 0) {
+          i += chunk;
+          continue;
+        }
+        const int32_t end = i + chunk;
+        while (i < end && same(p, i + 1)) ++i;
+        if (i < end) break;
+      }
+    } else {
+      while (i < limit && !same(p, i + 1)) ++i;
+    }
     if (unchanged)
       runs.push_back(UNDORUN{start, i, p.data + static_cast<size_t>(start - p.first) * recordSize});
     else

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/config.h"
 #include "wad/map.h"
 
 namespace tessaly {
@@ -101,8 +102,10 @@ void FreeUndoFrameItems(UNDOFRAME& frame);
 struct UNDOSTATE {
   MAP* map = nullptr;
   UndoStackPtr undo, redo;
-  // Recomputes every thing's type-derived fields after a restore (the window installs
-  // one that reads its game configuration); may be empty.
+  // The game configuration's thing types ("__things"), not owned: every restore
+  // recomputes the things' type-derived fields from it. May be null.
+  const CONFIG* things = nullptr;
+  // Called after every restore, after the fields above are refreshed; may be empty.
   std::function<void(MAP&)> refreshThingFields;
   // Set by every restore: the window's selection lists and highlight may refer to
   // objects that no longer exist and must be rebuilt from the records' marks.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
@@ -155,12 +156,29 @@ PROCESSSTATUS WaitForProcess(pid_t pid, std::optional<std::chrono::milliseconds>
   return {ProcessEnd::StillRunning, 0};
 }
 
+bool WaitForProcessGroupToEnd(pid_t group, std::chrono::milliseconds limit) {
+  if (group <= 0) return true;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limit;
+  for (;;) {
+    if (::kill(-group, 0) != 0 && errno == ESRCH) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 PROCESSSTATUS StopProcessGroup(pid_t pid, std::chrono::milliseconds grace) {
   if (pid <= 0) return {ProcessEnd::Failed, EINVAL};
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + grace;
   ::kill(-pid, SIGTERM);
   PROCESSSTATUS status = WaitForProcess(pid, grace);
-  // Whatever the leader did, nothing it started may outlive it. While members remain
-  // the group id cannot be given to another process.
+  if (status.end != ProcessEnd::StillRunning) {
+    // The leader is gone; its group keeps its id while members remain, so it cannot
+    // name anybody else's processes yet.
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    WaitForProcessGroupToEnd(pid, std::max(left, std::chrono::milliseconds(0)));
+  }
   ::kill(-pid, SIGKILL);
   if (status.end == ProcessEnd::StillRunning) status = BlockingReap(pid);
   return status;

@@ -42,8 +42,14 @@ struct PROCESSSTATUS {
 // child is reaped; one still running at the limit is left as it is (StillRunning).
 PROCESSSTATUS WaitForProcess(pid_t pid, std::optional<std::chrono::milliseconds> limit);
 
-// Stops the child's whole process group (SIGTERM, then SIGKILL after `grace`) and
-// reaps the child. The child's status as WaitForProcess gives it.
+// Waits, at most `limit`, until no process of the group is left; true when none is.
+// Members that are not our children cannot be waited on, so this looks every few
+// milliseconds.
+bool WaitForProcessGroupToEnd(pid_t group, std::chrono::milliseconds limit);
+
+// Stops the child's whole process group: SIGTERM, then SIGKILL to whatever of the
+// group is left after `grace` (so that members get to clean up, a display server its
+// lock file for one), and reaps the child. The child's status as WaitForProcess gives.
 PROCESSSTATUS StopProcessGroup(pid_t pid, std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
 }  // namespace tessaly

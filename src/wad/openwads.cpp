@@ -88,7 +88,7 @@ int32_t LoadWad(const fs::path& path) {
   }
   WadPtr wad = OpenWad(path);
   if (!wad) return -1;
-  return AddWad(std::move(wad), Absolute(path));
+  return AddWad(std::move(wad), path);
 }
 
 int32_t NewWad() { return AddWad(CreateWad(), std::nullopt); }
@@ -99,8 +99,10 @@ int32_t AddWad(WadPtr wad, const std::optional<fs::path>& path) {
   entry.wad = std::move(wad);
   entry.references = 1;
   entry.id = s_nextWadId++;
-  entry.path = path;
-  entry.options = path ? LoadWadOptions(*path) : NewWadOptions();
+  // Absolute, so that the path still names the file after the current folder changes
+  // and when it is handed to a node builder running in its own folder.
+  if (path) entry.path = Absolute(*path);
+  entry.options = path ? LoadWadOptions(*entry.path) : NewWadOptions();
   s_openWads.push_back(std::move(entry));
   return s_openWads.back().id;
 }
