@@ -164,6 +164,75 @@ struct PolygonTest {
   }
 };
 
+// Twice the signed area enclosed by a walk of linedef sides, each walked with that
+// side on the right (side 0 from the first vertex to the second, side 1 the other
+// way): negative when the walk runs clockwise, i.e. keeps a bounded region on its
+// right, positive when it runs round the outside of what it encloses. Exact.
+int64_t WalkArea2(const MAP& map, const std::vector<std::pair<int32_t, int>>& walk) {
+  int64_t area = 0;
+  for (const auto& [l, side] : walk) {
+    const VERTEX& a = map.vertices[side == 0 ? map.linedefs[l].v1 : map.linedefs[l].v2];
+    const VERTEX& b = map.vertices[side == 0 ? map.linedefs[l].v2 : map.linedefs[l].v1];
+    area += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
+  }
+  return area;
+}
+
+// Walks the region boundary from side `side` of `linedef` the way PropagateNewSector
+// will, without changing anything, and tells whether the region lies outside that
+// boundary. False when the walk does not come back (a damaged map).
+bool RegionLiesOutside(const MAP& map, const LDLOOKUP& table, int32_t linedef, int side) {
+  std::vector<std::pair<int32_t, int>> walk;
+  int32_t a = linedef;
+  int s = side;
+  const int64_t limit = 2 * static_cast<int64_t>(map.iLinedefs) + 2;
+  for (int64_t steps = 0;; ++steps) {
+    if (steps > limit) return false;
+    walk.emplace_back(a, s);
+    const int32_t next = FindNearestAdjacentLinedef(map, table, a, s, s == 0, nullptr, nullptr);
+    if (!ContinuesHeadToTail(map.linedefs[a], map.linedefs[next])) s = 1 - s;
+    a = next;
+    if (a == linedef && s == side) break;
+  }
+  return WalkArea2(map, walk) > 0;
+}
+
+// Whether a side faces away from the loop it lies on (the outside of a structure)
+// rather than into it (the inside of a pillar); a side on no loop counts as facing out.
+bool SideFacesOutOfItsLoop(MAP& map, const LDLOOKUP& table, int32_t linedef, int side) {
+  DYNAMICINTARRAY lines, sides;
+  if (!FindLoopFromLine(map, linedef, side, linedef, side, -1, lines, &sides, table)) return true;
+  std::vector<std::pair<int32_t, int>> walk;
+  for (int32_t i = 0; i < lines.count(); ++i)
+    walk.emplace_back(lines.items[i], sides.items[i] ? side : 1 - side);
+  return WalkArea2(map, walk) > 0;
+}
+
+// Whether segments a-b and c-d cross properly (each strictly through the other's
+// inside), by exact orientation tests.
+bool SegmentsCrossProperly(const VERTEX& a, const VERTEX& b, const VERTEX& c, const VERTEX& d) {
+  auto orient = [](const VERTEX& p, const VERTEX& q, const VERTEX& r) {
+    const int64_t v = side_of_lineii(p.x, p.y, q.x, q.y, r.x, r.y);
+    return (v > 0) - (v < 0);
+  };
+  return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
+}
+
+// The lowest-indexed linedef that the segment crosses properly, or -1.
+int32_t ProperlyCrossedLinedef(const MAP& map, const VERTEX& a, const VERTEX& b) {
+  const int32_t left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+  const int32_t bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+  for (int32_t l = 0; l < map.iLinedefs; ++l) {
+    const VERTEX& c = map.vertices[map.linedefs[l].v1];
+    const VERTEX& d = map.vertices[map.linedefs[l].v2];
+    if (std::max(c.x, d.x) < left || std::min(c.x, d.x) > right || std::max(c.y, d.y) < bottom ||
+        std::min(c.y, d.y) > top)
+      continue;
+    if (SegmentsCrossProperly(a, b, c, d)) return l;
+  }
+  return -1;
+}
+
 // A new sector T for the area enclosed by the new linedef N (which joined vertex v),
 // inside surrounding sector K (-1: none). False when a record does not fit; the
 // caller then takes the whole click back.
@@ -193,22 +262,25 @@ bool CloseLoop(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t n, int
     DYNAMICINTARRAY loop;
     if (FindLoopFromLine(map, n, side, n, side, -1, loop, nullptr, table)) {
       // The probe lies halfway to the point the half-line hits: nothing lies between,
-      // so it is inside the region on that side. (Halfway to the hit linedef's own
-      // midpoint can fall outside a region that is not convex.)
+      // so it is inside the region on that side however thin. (Halfway to the hit
+      // linedef's own midpoint can fall outside a region that is not convex.)
       double hx, hy;
-      if (!LinedefIntersectsHalfLine(map, hit, ox, oy, qx, qy, hx, hy)) {
-        GetLineSideSpot(map, hit, 0, 0.0, hx, hy);
-      }
+      if (!LinedefIntersectsHalfLine(map, hit, ox, oy, qx, qy, hx, hy)) GetLineSideSpot(map, hit, 0, 0.0, hx, hy);
       const double px = (static_cast<double>(ox) / 2.0 + hx) / 2.0;
       const double py = (static_cast<double>(oy) / 2.0 + hy) / 2.0;
       chosen = PointInLinedefs(map, px, py, loop.items.data(), loop.count()) ? side : other;
     }
   }
+  // In empty space the region outside the new loop is no sector's: a new sector there
+  // would be unbounded. (The test above can miss, e.g. when a dangling linedef inside
+  // the loop keeps the tracer from closing it.)
+  if (k < 0 && RegionLiesOutside(map, table, n, chosen)) chosen = 1 - chosen;
 
   DYNAMICINTARRAY given;
   if (!PropagateNewSector(map, table, n, chosen, t, &given)) return false;
 
-  // The linedefs owning the sidedefs just given T form T's boundary.
+  // T's boundary: the linedefs owning the sidedefs just given T, walked with T on the
+  // right.
   std::vector<int32_t> owners(static_cast<size_t>(map.iSidedefs), -1);
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
     const LINEDEF& l = map.linedefs[i];
@@ -216,35 +288,53 @@ bool CloseLoop(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t n, int
     if (SidedefExists(map, l.s2)) owners[l.s2] = i;
   }
   std::vector<int32_t> boundary;
-  boundary.reserve(given.items.size());
-  for (int32_t sd : given.items)
-    if (sd >= 0 && sd < map.iSidedefs && owners[sd] >= 0) boundary.push_back(owners[sd]);
+  std::vector<std::pair<int32_t, int>> walk;
+  std::vector<uint8_t> onBoundary(static_cast<size_t>(map.iLinedefs), 0);
+  for (int32_t sd : given.items) {
+    if (sd < 0 || sd >= map.iSidedefs || owners[sd] < 0) continue;
+    const int32_t l = owners[sd];
+    boundary.push_back(l);
+    walk.emplace_back(l, map.linedefs[l].s1 == sd ? 0 : 1);
+    onBoundary[l] = 1;
+  }
+  // T turned out to be the area outside its boundary: the walk runs anticlockwise.
+  // (Exact, where a point a fixed distance beside N can land beyond a thin region.)
+  const int64_t area2 = WalkArea2(map, walk);
   const PolygonTest polygon(map, std::move(boundary));
+  bool outside = area2 > 0;
+  if (area2 == 0) {
+    const LINEDEF& nl = map.linedefs[n];
+    const int tside = SidedefExists(map, nl.s1) && map.sidedefs[nl.s1].sector == t ? 0 : 1;
+    double dx, dy;
+    GetLineSideSpot(map, n, tside, 0.5, dx, dy);
+    outside = !polygon.Inside(dx, dy);
+  }
 
-  const LINEDEF& nl = map.linedefs[n];
-  const int tside = SidedefExists(map, nl.s1) && map.sidedefs[nl.s1].sector == t ? 0 : 1;
-  double dx, dy;
-  GetLineSideSpot(map, n, tside, 0.5, dx, dy);
-  // T turned out to be the area outside its boundary.
-  const bool outside = !polygon.Inside(dx, dy);
-
-  // Hand-over: the sides of K (or sides with no sidedef) that now lie in T.
+  // Hand-over: the sides of K that now lie in T, and in empty space the sides facing
+  // it that have no sidedef yet (the outer walls of structures the loop surrounds).
+  // Sides without a sidedef inside a loop drawn within a sector are the insides of its
+  // pillars, and stay empty. A linedef off T's boundary does not cross it, so both its
+  // sides lie where its midpoint lies; the sides of boundary linedefs other than T's
+  // stay as they are.
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
-    if (map.linedefs[i].editflags & LEF_DRAWN) continue;
+    if ((map.linedefs[i].editflags & LEF_DRAWN) || onBoundary[i]) continue;
+    int8_t in = -1;  // worked out when first needed
     for (int s = 0; s < 2; ++s) {
       const uint16_t sd = SideRef(map.linedefs[i], s);
       const bool has = SidedefExists(map, sd);
-      if (has && SidedefSector(map, sd) != k) continue;
-      double px, py;
-      GetLineSideSpot(map, i, s, 0.5, px, py);
-      const bool in = polygon.Inside(px, py);
+      if (has ? SidedefSector(map, sd) != k : (k >= 0 || outside)) continue;
+      if (in < 0) {
+        double mx, my;
+        GetLineSideSpot(map, i, 0, 0.0, mx, my);
+        in = polygon.Inside(mx, my) ? 1 : 0;
+      }
       if (!has) {
-        if (in && !outside) {
+        if (in && SideFacesOutOfItsLoop(map, table, i, s)) {
           const int32_t fresh = AddSidedef(map, t);
           if (fresh == kNoSidedef) return false;
           SetLinedefSidedef(map, i, static_cast<uint16_t>(fresh), s);
         }
-      } else if (in != outside) {
+      } else if ((in != 0) != outside) {
         map.sidedefs[sd].sector = static_cast<int16_t>(t);
       }
     }
@@ -253,6 +343,29 @@ bool CloseLoop(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t n, int
     if (!SidedefExists(map, l.s1) && SidedefExists(map, l.s2)) FlipLinedef(map, i);
   }
   return true;
+}
+
+// The vertex strictly between the segment's ends and exactly on it (VertexOnSegment)
+// that is nearest its first end (truncated distance, lowest index on a tie), or -1.
+// A scan of the vertices in the segment's box: the same answer as a grid search with
+// that predicate, which would have to visit every cell when no vertex passes.
+int32_t NearestVertexOnSegment(const MAP& map, const VERTEX& a, const VERTEX& b) {
+  const SEGMENT segment{a.x, a.y, b.x, b.y};
+  const int32_t left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+  const int32_t bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+  int32_t best = -1, bestDistance = 0;
+  for (int32_t v = 0; v < map.iVertices; ++v) {
+    const VERTEX& p = map.vertices[v];
+    if (p.x < left || p.x > right || p.y < bottom || p.y > top) continue;
+    if (!VertexOnSegment(map, v, segment)) continue;
+    const double dx = double(p.x) - a.x, dy = double(p.y) - a.y;
+    const int32_t d = static_cast<int32_t>(std::sqrt(dx * dx + dy * dy));
+    if (best < 0 || d < bestDistance) {
+      best = v;
+      bestDistance = d;
+    }
+  }
+  return best;
 }
 
 enum class Step { Continue, Complete, Refused, Push, Retry };
@@ -298,7 +411,11 @@ Step ClickOnce(MAP& map, DRAWOP& op, const CONFIG* configuration, Target& target
       auto at = [&](int32_t vertex, const VERTEX& p) {
         return map.vertices[vertex].x == p.x && map.vertices[vertex].y == p.y;
       };
-      const int32_t crossed = LinedefIntersectingSegment(map, a.x, a.y, b.x, b.y, false);
+      int32_t crossed = LinedefIntersectingSegment(map, a.x, a.y, b.x, b.y, false);
+      // The search above works at a tenth of a unit and takes a crossing that close to
+      // an end of either segment for a touch; left alone, such a crossing would leave
+      // two linedefs crossing without a vertex.
+      if (crossed < 0) crossed = ProperlyCrossedLinedef(map, a, b);
       if (crossed >= 0) {
         const LINEDEF c = map.linedefs[crossed];
         int32_t ix, iy;
@@ -334,10 +451,7 @@ Step ClickOnce(MAP& map, DRAWOP& op, const CONFIG* configuration, Target& target
         first = {map.vertices[w].x, map.vertices[w].y};
         return Step::Push;
       }
-      const SEGMENT segment{a.x, a.y, b.x, b.y};
-      int32_t d = 0;
-      const int32_t on = NearestConditionedVertex(map, op.vertexGrid.get(), a.x, a.y, &d,
-                                                  static_cast<MOGPREDICATE>(&VertexOnSegment), &segment);
+      const int32_t on = NearestVertexOnSegment(map, a, b);
       if (on >= 0) {
         first = {map.vertices[on].x, map.vertices[on].y};
         return Step::Push;
@@ -399,6 +513,53 @@ Step Click(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t x, int32_t
   return last;
 }
 
+// Whether two linedefs lie on one line and share more than a point.
+bool LinedefsOverlap(const MAP& map, int32_t a, int32_t b) {
+  const VERTEX& a1 = map.vertices[map.linedefs[a].v1];
+  const VERTEX& a2 = map.vertices[map.linedefs[a].v2];
+  const VERTEX& b1 = map.vertices[map.linedefs[b].v1];
+  const VERTEX& b2 = map.vertices[map.linedefs[b].v2];
+  if (side_of_lineii(a1.x, a1.y, a2.x, a2.y, b1.x, b1.y) != 0 ||
+      side_of_lineii(a1.x, a1.y, a2.x, a2.y, b2.x, b2.y) != 0)
+    return false;
+  // Along the line's longer axis.
+  const bool alongX = std::abs(a2.x - a1.x) >= std::abs(a2.y - a1.y);
+  const int32_t p1 = alongX ? a1.x : a1.y, p2 = alongX ? a2.x : a2.y;
+  const int32_t q1 = alongX ? b1.x : b1.y, q2 = alongX ? b2.x : b2.y;
+  return std::max(std::min(p1, p2), std::min(q1, q2)) < std::min(std::max(p1, p2), std::max(q1, q2));
+}
+
+// Whether a linedef the click made or moved has no length, lies on top of another one
+// or crosses another without a vertex. Integer coordinates can force that: a split or
+// a crossing rounded onto a vertex bends a linedef, which where a sector is thinner
+// than a unit can then lie along or across a neighbour. Such a click is taken back
+// rather than leave a map no sector can follow.
+bool ClickMadeBadGeometry(const MAP& map, const DRAWSNAPSHOT& before) {
+  for (int32_t l = 0; l < map.iLinedefs; ++l) {
+    const LINEDEF& ld = map.linedefs[l];
+    if (l < before.linedefCount) {
+      const LINEDEF& old = before.linedefs[l];
+      const bool same = (old.v1 == ld.v1 && old.v2 == ld.v2) || (old.v1 == ld.v2 && old.v2 == ld.v1);
+      if (same) continue;
+    }
+    if (LineIsZeroLength(map, l)) return true;
+    const VERTEX& a = map.vertices[ld.v1];
+    const VERTEX& b = map.vertices[ld.v2];
+    const int32_t left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const int32_t bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+    for (int32_t o = 0; o < map.iLinedefs; ++o) {
+      if (o == l) continue;
+      const VERTEX& c = map.vertices[map.linedefs[o].v1];
+      const VERTEX& d = map.vertices[map.linedefs[o].v2];
+      if (std::max(c.x, d.x) < left || std::min(c.x, d.x) > right || std::max(c.y, d.y) < bottom ||
+          std::min(c.y, d.y) > top)
+        continue;
+      if (LinedefsOverlap(map, l, o) || SegmentsCrossProperly(a, b, c, d)) return true;
+    }
+  }
+  return false;
+}
+
 // Rebuilds the grids when the map's counts changed since the last click (an older
 // map restored meanwhile), and drops list entries that no longer exist.
 void SyncWithMap(const MAP& map, DRAWOP& op) {
@@ -420,7 +581,8 @@ Step GuardedClick(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t x, 
   SyncWithMap(map, op);
   const size_t vertexCount = op.vertices.size(), lineCount = op.lines.size();
   TakeSnapshot(map, op.snapshot);
-  const Step step = Click(map, op, configuration, ClampToInt16(x), ClampToInt16(y), autostitch);
+  Step step = Click(map, op, configuration, ClampToInt16(x), ClampToInt16(y), autostitch);
+  if (step != Step::Refused && ClickMadeBadGeometry(map, op.snapshot)) step = Step::Refused;
   if (step == Step::Refused) {
     RestoreSnapshot(map, op.snapshot);
     op.vertices.resize(vertexCount);

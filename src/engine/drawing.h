@@ -10,8 +10,10 @@
 //   during the drawing ignore it. EndDrawOperation clears all three marks.
 // - Every click leaves a consistent map: every new linedef has either no sidedef or
 //   sidedefs of an existing sector, every crossing is split at a shared vertex, and
-//   no zero-length linedef is made. A click that cannot be completed (an array full)
-//   changes nothing: the map, the lists and the grids are put back as they were.
+//   no zero-length, overlapping or crossing linedef is made. A click that cannot be
+//   completed (an array full, or integer coordinates that would lay a linedef along
+//   or across another) changes nothing: the map, the lists and the grids are put back
+//   as they were.
 // - Clicks never delete anything, so the indices in the lists stay valid during a
 //   drawing. Whoever else removes objects meanwhile (taking back a click restores an
 //   older map) calls PopDrawOpState and RecalcDrawOpMOGs; a click that finds the map's
@@ -80,8 +82,9 @@ void BeginDrawOperation(DRAWOP& drawop, const MAP& map, const DRAWSETTINGS& sett
 // One click at (x, y) (clamped to 16 bits): reuses or adds a vertex, splits what the
 // new line touches or crosses, and creates a sector when a loop closes; the
 // configuration is the map's options tree ("defaultsector"). 1 while the drawing goes
-// on, 0 when this click completes it. A click that cannot be completed because an
-// array is full changes nothing, sets drawop.refused and returns 1.
+// on, 0 when this click completes it. A click that cannot be completed (an array is
+// full, or rounding would lay a linedef along or across another) changes nothing,
+// sets drawop.refused and returns 1.
 int DrawToNewVertex(MAP& map, DRAWOP& drawop, const CONFIG* configuration, int32_t x, int32_t y, bool autostitch);
 
 // Default wall textures ("defaulttexture" of the configuration) in every slot a drawn

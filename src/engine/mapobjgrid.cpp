@@ -107,24 +107,84 @@ CellBox ContinuousCell(const MOG& g, int32_t c, int32_t r) {
   return box;
 }
 
-// Squared distance from the integer point to the closed cell, exact; saturated at
-// 2^62 for points absurdly far away.
-int64_t CellDistSq(const MOG& g, int32_t c, int32_t r, int32_t x, int32_t y) {
-  int64_t dx = 0, dy = 0;
-  const int64_t left = g.originX + int64_t(c) * g.cellWidth, bottom = g.originY + int64_t(r) * g.cellHeight;
-  if (c > 0 && x < left) dx = left - x;
-  else if (c < g.columns - 1 && x > left + g.cellWidth) dx = x - (left + g.cellWidth);
-  if (r > 0 && y < bottom) dy = bottom - y;
-  else if (r < g.rows - 1 && y > bottom + g.cellHeight) dy = y - (bottom + g.cellHeight);
-  constexpr int64_t kFar = int64_t(1) << 31;
-  if (dx >= kFar || dy >= kFar) return int64_t(1) << 62;
-  return dx * dx + dy * dy;
+// Squared distance between integer points, exact for any 32-bit query point and
+// 16-bit object position: each square stays below 2^63 and their sum below 2^64.
+inline uint64_t SquaredDistance(int64_t dx, int64_t dy) {
+  return static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
 }
 
-// Whether some point of the cell lies within truncated distance `best`.
-inline bool CellWithinReach(int64_t distSq, int32_t best) {
-  const int64_t reach = int64_t(best) + 1;
-  return distSq < reach * reach;
+// The exact integer square root: the truncated distance of a squared one.
+uint64_t TruncatedSqrt(uint64_t n) {
+  uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
+  while (r * r > n) --r;
+  while ((r + 1) * (r + 1) <= n) ++r;
+  return r;
+}
+
+// The nearest vertex so far, compared by squared distance without square roots: with
+// d the best truncated distance, a vertex at squared distance n is nearer when
+// n < d^2 and as near when d^2 <= n < (d + 1)^2, where the lower index wins.
+struct NearestVertexSoFar {
+  int32_t index = -1;
+  uint64_t distance = 0;
+  uint64_t below = UINT64_MAX;  // d^2
+  uint64_t reach = UINT64_MAX;  // (d + 1)^2: no vertex at or beyond it can win
+  bool Beaten(uint64_t n, int32_t v) const { return n < below || (n < reach && v < index); }
+  void Take(uint64_t n, int32_t v) {
+    index = v;
+    distance = TruncatedSqrt(n);
+    below = distance * distance;
+    reach = (distance + 1) * (distance + 1);
+  }
+  int32_t Distance() const {
+    return distance > uint64_t(kNoVertexDistance) ? kNoVertexDistance : static_cast<int32_t>(distance);
+  }
+};
+
+// Calls scan(c, r) on every cell that may hold a point at squared distance below
+// reach() from (x, y), reading reach() afresh as the scans narrow it. The box of
+// cells scanned starts as the point's own cell and grows by one column or row at a
+// time on the side nearest to the point, so cells come roughly nearest first; it
+// stops when everything outside the box is out of reach or the box covers the grid.
+template <class Reach, class Scan>
+void ScanCellsAroundPoint(const MOG& g, int32_t x, int32_t y, Reach reach, Scan scan) {
+  const int64_t ox = g.originX, oy = g.originY, w = g.cellWidth, h = g.cellHeight;
+  const int32_t c0 = LatticeCell(x, ox, w, g.columns), r0 = LatticeCell(y, oy, h, g.rows);
+  // Distance along one axis from the point to a column (row), 0 for its own.
+  auto columnDistance = [&](int32_t c) -> uint64_t {
+    if (c < c0) return static_cast<uint64_t>(x - (ox + (c + 1) * w));
+    return c > c0 ? static_cast<uint64_t>(ox + c * w - x) : 0;
+  };
+  auto rowDistance = [&](int32_t r) -> uint64_t {
+    if (r < r0) return static_cast<uint64_t>(y - (oy + (r + 1) * h));
+    return r > r0 ? static_cast<uint64_t>(oy + r * h - y) : 0;
+  };
+  if (reach() > 0) scan(c0, r0);
+  constexpr uint64_t kNoSide = UINT64_MAX;
+  int32_t left = c0, right = c0, bottom = r0, top = r0;
+  for (;;) {
+    const uint64_t dl = left > 0 ? columnDistance(left - 1) : kNoSide;
+    const uint64_t dr = right < g.columns - 1 ? columnDistance(right + 1) : kNoSide;
+    const uint64_t db = bottom > 0 ? rowDistance(bottom - 1) : kNoSide;
+    const uint64_t dt = top < g.rows - 1 ? rowDistance(top + 1) : kNoSide;
+    const uint64_t m = std::min(std::min(dl, dr), std::min(db, dt));
+    if (m == kNoSide) return;
+    const uint64_t m2 = m * m;
+    if (m2 >= reach()) return;
+    if (m == dl || m == dr) {
+      const int32_t c = m == dl ? --left : ++right;
+      for (int32_t r = bottom; r <= top; ++r) {
+        const uint64_t e = rowDistance(r);
+        if (m2 + e * e < reach()) scan(c, r);
+      }
+    } else {
+      const int32_t r = m == db ? --bottom : ++top;
+      for (int32_t c = left; c <= right; ++c) {
+        const uint64_t e = columnDistance(c);
+        if (m2 + e * e < reach()) scan(c, r);
+      }
+    }
+  }
 }
 
 double PointBoxDistance(const CellBox& b, double x, double y) {
@@ -172,8 +232,8 @@ double SegmentBoxDistance(const CellBox& b, double x1, double y1, double x2, dou
 // The generic grid search. `mayHold(c, r, best)` is false only when nothing in cell
 // (c, r) can lie within truncated distance `best`; `key(c, r)` is a lower bound of the
 // distance to the cell that grows with it (mayHold is monotone in it);
-// `search(cell, best, bestIndex)` improves (best, bestIndex) from one cell's objects,
-// preferring the lower index among equal distances.
+// `search(c, r, best, bestIndex)` improves (best, bestIndex) from the objects of cell
+// (c, r), preferring the lower index among equal distances.
 //
 // The box of cells within a growing reach of the source is searched, ring by ring,
 // until something is found (or the box covers the grid: nothing passes). Then only
@@ -210,7 +270,7 @@ int32_t FindNearestObjectInMOG(const MOG& g, const MAPRECT& source, MayHold mayH
     const DYNAMICINTARRAY& items = cell(c, r);
     if (items.items.empty()) return;
     if (bestIndex >= 0 && !mayHold(c, r, best)) return;
-    search(items, best, bestIndex);
+    search(c, r, best, bestIndex);
   };
 
   Box done = boxAt(0);
@@ -243,7 +303,7 @@ int32_t FindNearestObjectInMOG(const MOG& g, const MAPRECT& source, MayHold mayH
     for (size_t j = i; j > 0 && candidates[j].key < candidates[j - 1].key; --j) std::swap(candidates[j], candidates[j - 1]);
   for (const Candidate& next : candidates) {
     if (!mayHold(next.c, next.r, best)) break;  // keys ascend: no later cell can either
-    search(cell(next.c, next.r), best, bestIndex);
+    search(next.c, next.r, best, bestIndex);
   }
   return bestIndex;
 }
@@ -296,6 +356,9 @@ int32_t SectorFromNearestLinedef(const MAP& map, double x, double y, MOGPREDICAT
   return SideSector(map, nearest, sideOf(nearest) ? 0 : 1);
 }
 
+// Vertex grids keep each cell's positions sorted along the cells' longer side.
+bool SortedByX(const MOG& grid) { return grid.cellWidth >= grid.cellHeight; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -332,6 +395,8 @@ MogPtr AllocateMapObjGrid(const MAP& map, int32_t expectedCount) {
   grid->cells.resize(static_cast<size_t>(cells));
   const int32_t capacity = static_cast<int32_t>(std::max<int64_t>(4, n / cells));
   for (DYNAMICINTARRAY& cell : grid->cells) cell.items.reserve(static_cast<size_t>(capacity));
+  // The position lists get their room when the first vertex is added: linedef grids
+  // never need them.
   return grid;
 }
 
@@ -361,9 +426,21 @@ MogPtr CreateLinedefMOG(const MAP& map) {
 }
 
 void AddVertexToMOG(MOG& grid, const MAP& map, int32_t vertex) {
+  const VERTEX& v = map.vertices[vertex];
   int32_t c, r;
-  GetMOGCellFromPoint(grid, map.vertices[vertex].x, map.vertices[vertex].y, c, r);
-  AddToDynamicIntArray(grid.cells[static_cast<size_t>(c) * grid.rows + r], vertex);
+  GetMOGCellFromPoint(grid, v.x, v.y, c, r);
+  const size_t cell = static_cast<size_t>(c) * grid.rows + r;
+  if (grid.vertexCells.size() != grid.cells.size()) {
+    grid.vertexCells.resize(grid.cells.size());
+    for (size_t i = 0; i < grid.cells.size(); ++i) grid.vertexCells[i].reserve(grid.cells[i].items.capacity());
+  }
+  AddToDynamicIntArray(grid.cells[cell], vertex);
+  std::vector<MOGVERTEX>& kept = grid.vertexCells[cell];
+  const MOGVERTEX entry{vertex, v.x, v.y};
+  const bool byX = SortedByX(grid);
+  kept.insert(std::upper_bound(kept.begin(), kept.end(), entry,
+                               [byX](const MOGVERTEX& a, const MOGVERTEX& b) { return byX ? a.x < b.x : a.y < b.y; }),
+              entry);
 }
 
 void AddLinedefToMOG(MOG& grid, const MAP& map, int32_t linedef) {
@@ -425,38 +502,81 @@ void GetLinedefBounds(const MAP& map, int32_t linedef, MAPRECT& rect) {
 
 // ---------------------------------------------------------------------------------
 
+namespace {
+
+bool ValidIndex(int32_t index, int32_t count) { return static_cast<uint32_t>(index) < static_cast<uint32_t>(count); }
+
+// The vertices of a grid cell, through the positions kept with them where the two
+// lists agree, else through the map.
+template <class Consider>
+void ForEachVertexInCell(const MAP& map, const MOG& grid, size_t cell, Consider consider) {
+  const std::vector<int32_t>& items = grid.cells[cell].items;
+  if (grid.vertexCells.size() == grid.cells.size() && grid.vertexCells[cell].size() == items.size()) {
+    for (const MOGVERTEX& e : grid.vertexCells[cell]) consider(e.index, e.x, e.y);
+  } else {
+    const VERTEX* vertices = map.vertices.get();
+    for (int32_t v : items)
+      if (ValidIndex(v, map.iVertices)) consider(v, vertices[v].x, vertices[v].y);
+  }
+}
+
+// Calls consider(entry) on the kept vertices of one cell whose coordinate along the
+// sorted side lies within reach() (squared) of the point's, outwards from the point
+// in each direction: in a long cell most vertices lie too far along it.
+template <bool kByX, class Reach, class Consider>
+void ScanSortedCell(const std::vector<MOGVERTEX>& entries, int32_t x, int32_t y, Reach reach, Consider consider) {
+  auto along = [](const MOGVERTEX& e) -> int64_t { return kByX ? e.x : e.y; };
+  const int64_t q = kByX ? x : y;
+  const MOGVERTEX* first = entries.data();
+  const MOGVERTEX* last = first + entries.size();
+  const MOGVERTEX* split =
+      std::lower_bound(first, last, q, [&](const MOGVERTEX& e, int64_t value) { return along(e) < value; });
+  for (const MOGVERTEX* e = split; e != last; ++e) {
+    const int64_t gap = along(*e) - q;
+    if (static_cast<uint64_t>(gap * gap) >= reach()) break;
+    consider(*e);
+  }
+  for (const MOGVERTEX* e = split; e != first;) {
+    --e;
+    const int64_t gap = q - along(*e);
+    if (static_cast<uint64_t>(gap * gap) >= reach()) break;
+    consider(*e);
+  }
+}
+
+}  // namespace
+
 int32_t NearestConditionedVertex(const MAP& map, const MOG* grid, int32_t x, int32_t y, int32_t* distance,
                                  MOGPREDICATE predicate, const void* data) {
-  int32_t best = kNoVertexDistance, bestIndex = -1;
-  const VERTEX* vertices = map.vertices.get();
-  auto consider = [&](int32_t v, int32_t& b, int32_t& bi, int64_t& limit) {
-    if (v >= map.iVertices) return;  // a grid gone stale by deletions
-    const int64_t dx = int64_t(vertices[v].x) - x, dy = int64_t(vertices[v].y) - y;
-    // trunc(sqrt(n)) <= b exactly when n < (b + 1)^2; most candidates fail here.
-    if (dx * dx + dy * dy >= limit) return;
-    const int32_t d = TruncatedDistance(double(dx), double(dy));
-    if (d > b || (d == b && bi >= 0 && v > bi)) return;
+  NearestVertexSoFar best;
+  const int32_t count = map.iVertices;
+  auto consider = [&](int32_t v, int32_t vx, int32_t vy) {
+    const uint64_t n = SquaredDistance(int64_t(vx) - x, int64_t(vy) - y);
+    if (n >= best.reach) return;  // most candidates fail here
+    if (!best.Beaten(n, v) || !ValidIndex(v, count)) return;  // a grid gone stale by deletions
     if (predicate && !predicate(map, v, data)) return;
-    Improve(d, v, b, bi);
-    limit = (int64_t(b) + 1) * (int64_t(b) + 1);
-  };
-  auto scan = [&](const int32_t* items, size_t n, int32_t& b, int32_t& bi) {
-    int64_t limit = (int64_t(b) + 1) * (int64_t(b) + 1);
-    for (size_t i = 0; i < n; ++i) consider(items ? items[i] : static_cast<int32_t>(i), b, bi, limit);
+    best.Take(n, v);
   };
   if (grid) {
-    const MAPRECT source{x, y, x, y};
-    bestIndex = FindNearestObjectInMOG(
-        *grid, source,
-        [&](int32_t c, int32_t r, int32_t b) { return CellWithinReach(CellDistSq(*grid, c, r, x, y), b); },
-        [&](int32_t c, int32_t r) { return double(CellDistSq(*grid, c, r, x, y)); },
-        [&](const DYNAMICINTARRAY& cell, int32_t& b, int32_t& bi) { scan(cell.items.data(), cell.items.size(), b, bi); },
-        best);
+    const bool positions = grid->vertexCells.size() == grid->cells.size();
+    const bool byX = SortedByX(*grid);
+    auto reach = [&] { return best.reach; };
+    auto kept = [&](const MOGVERTEX& e) { consider(e.index, e.x, e.y); };
+    ScanCellsAroundPoint(*grid, x, y, reach, [&](int32_t c, int32_t r) {
+      const size_t cell = static_cast<size_t>(c) * grid->rows + r;
+      if (!positions || grid->vertexCells[cell].size() != grid->cells[cell].items.size()) {
+        ForEachVertexInCell(map, *grid, cell, consider);
+        return;
+      }
+      if (byX) ScanSortedCell<true>(grid->vertexCells[cell], x, y, reach, kept);
+      else ScanSortedCell<false>(grid->vertexCells[cell], x, y, reach, kept);
+    });
   } else {
-    scan(nullptr, static_cast<size_t>(std::max(map.iVertices, 0)), best, bestIndex);
+    const VERTEX* vertices = map.vertices.get();
+    for (int32_t v = 0; v < count; ++v) consider(v, vertices[v].x, vertices[v].y);
   }
-  WriteDistance(distance, bestIndex >= 0 ? best : kNoVertexDistance);
-  return bestIndex;
+  WriteDistance(distance, best.index >= 0 ? best.Distance() : kNoVertexDistance);
+  return best.index;
 }
 
 int32_t NearestVertex(const MAP& map, const MOG* grid, int32_t x, int32_t y, int32_t* distance) {
@@ -491,9 +611,9 @@ int32_t NearestConditionedVertexToLinedef(const MAP& map, const MOG* grid, int32
   const VERTEX& a = V1(map, linedef);
   const VERTEX& b = V2(map, linedef);
   const VERTEX* vertices = map.vertices.get();
-  auto consider = [&](int32_t v, int32_t& bd, int32_t& bi) {
-    if (v >= map.iVertices) return;  // a grid gone stale by deletions
-    const int32_t d = static_cast<int32_t>(distance_to_line(a.x, a.y, b.x, b.y, vertices[v].x, vertices[v].y));
+  auto consider = [&](int32_t v, int32_t vx, int32_t vy, int32_t& bd, int32_t& bi) {
+    if (!ValidIndex(v, map.iVertices)) return;  // a grid gone stale by deletions
+    const int32_t d = static_cast<int32_t>(distance_to_line(a.x, a.y, b.x, b.y, vx, vy));
     if (d > bd || (d == bd && bi >= 0 && v > bi)) return;
     if (predicate && !predicate(map, v, data)) return;
     Improve(d, v, bd, bi);
@@ -507,13 +627,14 @@ int32_t NearestConditionedVertexToLinedef(const MAP& map, const MOG* grid, int32
           return BoundFromDistance(SegmentBoxDistance(ContinuousCell(*grid, c, r), a.x, a.y, b.x, b.y)) <= bd;
         },
         [&](int32_t c, int32_t r) { return SegmentBoxDistance(ContinuousCell(*grid, c, r), a.x, a.y, b.x, b.y); },
-        [&](const DYNAMICINTARRAY& cell, int32_t& bd, int32_t& bi) {
-          for (int32_t v : cell.items) consider(v, bd, bi);
+        [&](int32_t c, int32_t r, int32_t& bd, int32_t& bi) {
+          ForEachVertexInCell(map, *grid, static_cast<size_t>(c) * grid->rows + r,
+                              [&](int32_t v, int32_t vx, int32_t vy) { consider(v, vx, vy, bd, bi); });
         },
         best);
   } else {
     for (int32_t v = 0; v < map.iVertices; ++v)
-      if (v != ld.v1 && v != ld.v2) consider(v, best, bestIndex);
+      if (v != ld.v1 && v != ld.v2) consider(v, vertices[v].x, vertices[v].y, best, bestIndex);
   }
   WriteDistance(distance, bestIndex >= 0 ? best : kNoVertexDistance);
   return bestIndex;
@@ -523,7 +644,7 @@ int32_t NearestConditionedLinedef(const MAP& map, const MOG* grid, int32_t x, in
                                   MOGPREDICATE predicate, const void* data) {
   int32_t best = kNoLinedefDistance, bestIndex = -1;
   auto consider = [&](int32_t l, int32_t& bd, int32_t& bi) {
-    if (l >= map.iLinedefs) return;  // a grid gone stale by deletions
+    if (!ValidIndex(l, map.iLinedefs)) return;  // a grid gone stale by deletions
     // The distance to the linedef's box is a lower bound of the distance to it.
     const VERTEX& a = V1(map, l);
     const VERTEX& b = V2(map, l);
@@ -538,15 +659,11 @@ int32_t NearestConditionedLinedef(const MAP& map, const MOG* grid, int32_t x, in
     Improve(d, l, bd, bi);
   };
   if (grid) {
-    const MAPRECT source{x, y, x, y};
-    bestIndex = FindNearestObjectInMOG(
-        *grid, source,
-        [&](int32_t c, int32_t r, int32_t b) { return CellWithinReach(CellDistSq(*grid, c, r, x, y), b); },
-        [&](int32_t c, int32_t r) { return double(CellDistSq(*grid, c, r, x, y)); },
-        [&](const DYNAMICINTARRAY& cell, int32_t& bd, int32_t& bi) {
-          for (int32_t l : cell.items) consider(l, bd, bi);
-        },
-        best);
+    ScanCellsAroundPoint(
+        *grid, x, y, [&] { return (uint64_t(best) + 1) * (uint64_t(best) + 1); },
+        [&](int32_t c, int32_t r) {
+          for (int32_t l : grid->cells[static_cast<size_t>(c) * grid->rows + r].items) consider(l, best, bestIndex);
+        });
   } else {
     for (int32_t l = 0; l < map.iLinedefs; ++l) consider(l, best, bestIndex);
   }

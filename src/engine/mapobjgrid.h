@@ -11,6 +11,12 @@
 //   grows rings of cells around the source until something is found (or the rings
 //   cover the grid: -1), then keeps growing them while a ring could still hold an
 //   object at a distance not above the best, looking only into cells that could.
+// - A vertex grid also keeps each listed vertex's position beside its index
+//   (vertexCells), so that the nearest-vertex search reads one small contiguous list
+//   per cell instead of scattered map records. The position is the one the vertex had
+//   when added: a grid is stale after its vertices move, as after deletions. A cell
+//   whose list and position list differ in length (cells changed by other means) is
+//   read through the map.
 // - Half-line functions take points in doubled coordinates (map units times two), so
 //   that linedef midpoints are integers; their products are 64-bit.
 #pragma once
@@ -25,11 +31,19 @@
 
 namespace tessaly {
 
+// A vertex listed in a vertex grid, with the position it had when added.
+struct MOGVERTEX {
+  int32_t index;
+  int16_t x, y;
+};
+
 struct MOG {
   int32_t cellWidth = 1, cellHeight = 1;  // map units per column / row, at least 1
   int32_t columns = 1, rows = 1;          // at least 1
   int16_t originX = 0, originY = 0;       // lower-left corner of cell (0, 0)
   std::vector<DYNAMICINTARRAY> cells;     // cell (c, r) is cells[c * rows + r]
+  // Beside cells[i], the same vertices with their positions (vertex grids only).
+  std::vector<std::vector<MOGVERTEX>> vertexCells;
 };
 
 using MogPtr = std::unique_ptr<MOG>;
@@ -60,7 +74,7 @@ MogPtr CreateVertexMOG(const MAP& map);
 MogPtr CreateConditionedVertexMOG(const MAP& map, MOGPREDICATE predicate, const void* data);
 // A grid for the linedef count holding every linedef in index order.
 MogPtr CreateLinedefMOG(const MAP& map);
-// Appends the vertex to the cell of its position.
+// Appends the vertex (with its position, for the nearest-vertex search) to the cell of its position.
 void AddVertexToMOG(MOG& grid, const MAP& map, int32_t vertex);
 // Appends the linedef to every cell its segment passes through, first vertex's first.
 void AddLinedefToMOG(MOG& grid, const MAP& map, int32_t linedef);

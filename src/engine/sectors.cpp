@@ -213,21 +213,25 @@ void ResolveSelectedSectors(MAP& map, const SELECTION_LIST& sectors) {
 // ---------------------------------------------------------------------------------
 // Joining and merging.
 
-int32_t JoinSelectedSectors(MAP& map, const SELECTION_LIST& sectors, bool removeSharedLines) {
-  // The target is the last usable entry; the others are folded in from the
-  // second-to-last to the first. Duplicates would otherwise delete the target or,
-  // after renumbering, an unlisted sector.
+namespace {
+
+// The target and the sectors to fold into it, in folding order: the last usable entry
+// of the list, then the others from the second-to-last to the first, each once.
+// Duplicates would otherwise delete the target or, after renumbering, an unlisted
+// sector.
+std::vector<int32_t> JoinOrder(const MAP& map, const SELECTION_LIST& sectors) {
   std::vector<int32_t> work;
   for (auto it = sectors.items.rbegin(); it != sectors.items.rend(); ++it) {
     const int32_t s = *it;
     if (s < 0 || s >= map.iSectors) continue;
     if (std::find(work.begin(), work.end(), s) == work.end()) work.push_back(s);
   }
-  if (work.size() < 2) return -1;
-  int32_t target = work[0];
+  return work;
+}
 
-  LDLOOKUP orphans;
-  if (removeSharedLines) orphans = InitOrphanVertexCheck(map);
+// JoinSelectedSectors without the orphan check; `work` as JoinOrder gives it.
+int32_t FoldSectors(MAP& map, std::vector<int32_t> work, bool removeSharedLines) {
+  int32_t target = work[0];
   for (size_t k = 1; k < work.size(); ++k) {
     const int32_t x = work[k];
     if (removeSharedLines) {
@@ -245,7 +249,18 @@ int32_t JoinSelectedSectors(MAP& map, const SELECTION_LIST& sectors, bool remove
     for (size_t j = k + 1; j < work.size(); ++j)
       if (work[j] > x) --work[j];
   }
-  if (removeSharedLines) DeleteOrphanedVertices(map, orphans);
+  return target;
+}
+
+}  // namespace
+
+int32_t JoinSelectedSectors(MAP& map, const SELECTION_LIST& sectors, bool removeSharedLines) {
+  std::vector<int32_t> work = JoinOrder(map, sectors);
+  if (work.size() < 2) return -1;
+  if (!removeSharedLines) return FoldSectors(map, std::move(work), false);
+  LDLOOKUP orphans = InitOrphanVertexCheck(map);
+  const int32_t target = FoldSectors(map, std::move(work), true);
+  DeleteOrphanedVertices(map, orphans);
   return target;
 }
 
@@ -271,14 +286,20 @@ int32_t FindIdenticalSectorSet(const MAP& map, int32_t start, bool selectedOnly,
 }
 
 int32_t MergeIdenticalSectors(MAP& map, bool selectedOnly) {
+  // One orphan check around all the merges: merging never gives a vertex a linedef,
+  // so this deletes exactly the vertices the merges one by one would.
+  LDLOOKUP orphans = InitOrphanVertexCheck(map);
   int32_t merged = 0;
   SELECTION_LIST set;
   for (;;) {
     ClearSelectionList(set);
     if (FindIdenticalSectorSet(map, 0, selectedOnly, set) < 0) break;
-    if (JoinSelectedSectors(map, set, true) < 0) break;
+    std::vector<int32_t> work = JoinOrder(map, set);
+    if (work.size() < 2) break;
+    FoldSectors(map, std::move(work), true);
     ++merged;
   }
+  DeleteOrphanedVertices(map, orphans);
   return merged;
 }
 

@@ -4,10 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "config/options.h"
 #include "engine/drawing.h"
 #include "engine/mapobjgrid.h"
-#include "foundation/config.h"
 
 namespace tessaly {
 
@@ -35,6 +33,36 @@ std::vector<char> VertexMembership(const MAP& map, const SELECTION_LIST& vertice
   for (const int32_t v : vertices.items)
     if (VertexValid(map, v)) in[static_cast<size_t>(v)] = 1;
   return in;
+}
+
+// Loops with their bounding boxes, taken at the time of the call (vertices move while
+// a drag holds its loops). A loop is a closed walk, so a point outside its box is
+// outside it by the even-odd rule too: a horizontal ray from the left of the box
+// crosses a closed walk an even number of times.
+struct BoxedLoop {
+  const LOOPDESC* loop;
+  double minX, minY, maxX, maxY;
+};
+
+std::vector<BoxedLoop> BoxLoops(const MAP& map, const LOOPLIST& loops) {
+  std::vector<BoxedLoop> out;
+  for (const LOOPDESC* loop = loops.head.get(); loop; loop = loop->next.get()) {
+    BoxedLoop b{loop, 1e9, 1e9, -1e9, -1e9};
+    for (const int32_t l : loop->lines.items)
+      for (const uint16_t v : {map.linedefs[l].v1, map.linedefs[l].v2}) {
+        b.minX = std::min<double>(b.minX, map.vertices[v].x);
+        b.maxX = std::max<double>(b.maxX, map.vertices[v].x);
+        b.minY = std::min<double>(b.minY, map.vertices[v].y);
+        b.maxY = std::max<double>(b.maxY, map.vertices[v].y);
+      }
+    out.push_back(b);
+  }
+  return out;
+}
+
+bool InBoxedLoop(const MAP& map, const BoxedLoop& b, double x, double y) {
+  if (x < b.minX || x > b.maxX || y < b.minY || y > b.maxY) return false;
+  return PointInLoop(map, *b.loop, x, y);
 }
 
 // ---------------------------------------------------------------------------------
@@ -115,8 +143,9 @@ void DeleteDoomedLinedefs(MAP& map) {
 }  // namespace
 
 STITCHSETTINGS GetStitchSettings() {
+  // One reading of the key for drawing and stitching alike.
   STITCHSETTINGS settings;
-  if (g_lpcfgMain) settings.autostitchdistance = std::max(0, ConfigGetInteger(g_lpcfgMain.get(), u"autostitchdistance"));
+  settings.autostitchdistance = DrawSettingsFromEditorConfig().autostitchdistance;
   return settings;
 }
 
@@ -144,6 +173,8 @@ LOOPLIST LabelRSLinesLoops(MAP& map, bool acceptPartial) {
       const uint16_t sd = SideSidedef(map, l, side);
       if (!(flags & RSMark(side)) || !SidedefExists(map, sd) || (flags & NewLoopMark(side))) continue;
       const int32_t sector = map.sidedefs[sd].sector;
+      // A sidedef without a sector would trace with no filter at all.
+      if (sector < 0) continue;
       DYNAMICINTARRAY lines, sides;
       if (!FindLoopFromLine(map, l, side, l, side, sector, lines, &sides, table, nullptr, nullptr)) continue;
       if (!acceptPartial) {
@@ -177,13 +208,14 @@ LOOPLIST LabelRSLinesLoops(MAP& map, bool acceptPartial) {
 
 void LabelLoopedLinesRS(MAP& map, const LOOPLIST& loops) {
   if (loops.empty()) return;
+  const std::vector<BoxedLoop> boxed = BoxLoops(map, loops);
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
     LINEDEF& l = map.linedefs[i];
     if ((l.editflags & LEF_RS) == LEF_RS) continue;
     const double mx = (double(map.vertices[l.v1].x) + map.vertices[l.v2].x) / 2.0;
     const double my = (double(map.vertices[l.v1].y) + map.vertices[l.v2].y) / 2.0;
-    for (const LOOPDESC* loop = loops.head.get(); loop; loop = loop->next.get())
-      if (PointInLoop(map, *loop, mx, my)) {
+    for (const BoxedLoop& b : boxed)
+      if (InBoxedLoop(map, b, mx, my)) {
         l.editflags |= LEF_RS;
         break;
       }
@@ -192,6 +224,23 @@ void LabelLoopedLinesRS(MAP& map, const LOOPLIST& loops) {
 
 void LabelRSLinesEnclosure(MAP& map, const LOOPLIST& loops) {
   ClearEnclosureFlags(map);
+  const std::vector<BoxedLoop> boxed = BoxLoops(map, loops);
+  // InnermostLoopContaining with the boxes: a later containing loop replaces the
+  // candidate when the midpoint of its first line lies inside the candidate.
+  auto innermost = [&](double x, double y) -> const LOOPDESC* {
+    const BoxedLoop* best = nullptr;
+    for (const BoxedLoop& b : boxed) {
+      if (!InBoxedLoop(map, b, x, y)) continue;
+      double mx, my;
+      if (!best) {
+        best = &b;
+      } else if (b.loop->lines.count() > 0) {
+        GetLineSideSpot(map, b.loop->lines.items[0], 0, 0.0, mx, my);
+        if (InBoxedLoop(map, *best, mx, my)) best = &b;
+      }
+    }
+    return best ? best->loop : nullptr;
+  };
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
     if (!(map.linedefs[i].editflags & LEF_RS)) continue;
     for (int side = 0; side < 2; ++side) {
@@ -199,7 +248,7 @@ void LabelRSLinesEnclosure(MAP& map, const LOOPLIST& loops) {
       if (!SidedefExists(map, sd) || (map.linedefs[i].editflags & EnclosedMark(side))) continue;
       double px, py;
       GetLineSideSpot(map, i, side, 0.1, px, py);
-      const LOOPDESC* inner = InnermostLoopContaining(map, loops, px, py);
+      const LOOPDESC* inner = innermost(px, py);
       if (inner && inner->sector == map.sidedefs[sd].sector) map.linedefs[i].editflags |= EnclosedMark(side);
     }
   }
@@ -455,6 +504,15 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
                            bool wasPaste, const STITCHSETTINGS& settings, const std::function<void()>& beforeStitch) {
   bool stitched = false;
   if (autostitch) {
+    // Loops naming linedefs that no longer exist (something deleted records during
+    // the drag) are made afresh rather than read past the count.
+    for (const LOOPDESC* loop = loops.head.get(); loop; loop = loop->next.get())
+      if (std::any_of(loop->lines.items.begin(), loop->lines.items.end(),
+                      [&](int32_t l) { return l < 0 || l >= map.iLinedefs; })) {
+        DestroyLoopList(loops);
+        loops = LabelRSLinesLoops(map, true);
+        break;
+      }
     LabelRSLinesEnclosure(map, loops);
     if (beforeStitch) beforeStitch();
     stitched = StitchDraggedVertices(map, movedVertices, settings);

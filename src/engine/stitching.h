@@ -46,7 +46,7 @@ struct STITCHSETTINGS {
 };
 
 // The editor configuration's "autostitchdistance" (negative taken as 0); the default
-// when no editor configuration is loaded.
+// when the key or the whole configuration is missing.
 STITCHSETTINGS GetStitchSettings();
 
 // Every selected linedef gets LEF_RS_FRONT and LEF_RS_BACK.

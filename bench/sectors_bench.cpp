@@ -1,0 +1,140 @@
+// Sector resolution and whole drags (marks, moves, stitching, sector correction) on
+// the largest Freedoom map.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/editing.h"
+#include "engine/sectors.h"
+#include "engine/stitching.h"
+#include "wad/map.h"
+#include "wad/wad.h"
+
+namespace tessaly {
+namespace {
+
+MapPtr LoadMap12() {
+  WadPtr wad = OpenWad("/usr/share/games/doom/freedoom2.wad");
+  MapPtr m = AllocateMapStructure();
+  if (!wad || MapLoad(m.get(), wad.get(), "MAP12", MLF_EDIT) != MAPLOAD_OK) return MapPtr();
+  return m;
+}
+
+const MAP* LoadedMap12() {
+  static MapPtr map = LoadMap12();
+  return map.get();
+}
+
+template <class T>
+void CopyRecords(T* to, const T* from, int32_t count) {
+  std::memcpy(to, from, sizeof(T) * static_cast<size_t>(count));
+}
+
+// Overwrites `to` with `from` (the used records only).
+void CopyMap(MAP& to, const MAP& from) {
+  CopyRecords(to.sectors.get(), from.sectors.get(), from.iSectors);
+  CopyRecords(to.linedefs.get(), from.linedefs.get(), from.iLinedefs);
+  CopyRecords(to.vertices.get(), from.vertices.get(), from.iVertices);
+  CopyRecords(to.sidedefs.get(), from.sidedefs.get(), from.iSidedefs);
+  CopyRecords(to.things.get(), from.things.get(), from.iThings);
+  to.iSectors = from.iSectors;
+  to.iLinedefs = from.iLinedefs;
+  to.iVertices = from.iVertices;
+  to.iSidedefs = from.iSidedefs;
+  to.iThings = from.iThings;
+}
+
+// The 50 vertices nearest the middle of the map, and the linedefs between them
+// selected, as a drag of part of a room would have them.
+SELECTION_LIST PrepareSelection(MAP& map) {
+  MAPRECT box;
+  GetMapRect(map, box);
+  const int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  std::vector<int32_t> order(static_cast<size_t>(map.iVertices));
+  for (int32_t i = 0; i < map.iVertices; ++i) order[i] = i;
+  auto d2 = [&](int32_t v) {
+    const int64_t dx = map.vertices[v].x - cx, dy = map.vertices[v].y - cy;
+    return dx * dx + dy * dy;
+  };
+  std::partial_sort(order.begin(), order.begin() + 50, order.end(),
+                    [&](int32_t a, int32_t b) { return d2(a) < d2(b) || (d2(a) == d2(b) && a < b); });
+  SELECTION_LIST vertices;
+  vertices.items.assign(order.begin(), order.begin() + 50);
+  std::vector<char> in(static_cast<size_t>(map.iVertices), 0);
+  for (int32_t v : vertices.items) in[v] = 1;
+  for (int32_t i = 0; i < map.iLinedefs; ++i)
+    map.linedefs[i].selected = (in[map.linedefs[i].v1] && in[map.linedefs[i].v2]) ? 1 : 0;
+  return vertices;
+}
+
+// Begin, 32 mouse moves across a quarter of the map's width, drop with autostitch.
+void BM_DragFiftyVerticesAcrossMap12(benchmark::State& state) {
+  const MAP* source = LoadedMap12();
+  if (!source) {
+    state.SkipWithError("freedoom2.wad MAP12 not available");
+    return;
+  }
+  MapPtr map = AllocateMapStructure();
+  CopyMap(*map, *source);
+  const SELECTION_LIST vertices = PrepareSelection(*map);
+  MAPRECT box;
+  GetMapRect(*map, box);
+  const int32_t total = (box.right - box.left) / 4;
+  MapPtr start = AllocateMapStructure();
+  CopyMap(*start, *map);
+  const STITCHSETTINGS settings{2};
+  for (auto _ : state) {
+    state.PauseTiming();
+    CopyMap(*map, *start);
+    state.ResumeTiming();
+    LOOPLIST loops = BeginDragResectoring(*map, vertices);
+    int32_t done = 0;
+    for (int step = 1; step <= 32; ++step) {
+      int32_t dx = total * step / 32 - done, dy = 0;
+      MoveDraggedObjects(*map, vertices, SELECTION_LIST{}, dx, dy);
+      done += dx;
+    }
+    benchmark::DoNotOptimize(FinishDragResectoring(*map, loops, vertices, true, false, settings));
+  }
+}
+BENCHMARK(BM_DragFiftyVerticesAcrossMap12)->Unit(benchmark::kMillisecond);
+
+void BM_ResolveEverySectorOfMap12(benchmark::State& state) {
+  const MAP* source = LoadedMap12();
+  if (!source) {
+    state.SkipWithError("freedoom2.wad MAP12 not available");
+    return;
+  }
+  MapPtr map = AllocateMapStructure();
+  SELECTION_LIST all;
+  for (int32_t s = 0; s < source->iSectors; ++s) all.items.push_back(s);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CopyMap(*map, *source);
+    state.ResumeTiming();
+    ResolveSelectedSectors(*map, all);
+    benchmark::DoNotOptimize(map->iSectors);
+  }
+}
+BENCHMARK(BM_ResolveEverySectorOfMap12)->Unit(benchmark::kMillisecond);
+
+void BM_MergeIdenticalSectorsOfMap12(benchmark::State& state) {
+  const MAP* source = LoadedMap12();
+  if (!source) {
+    state.SkipWithError("freedoom2.wad MAP12 not available");
+    return;
+  }
+  MapPtr map = AllocateMapStructure();
+  for (auto _ : state) {
+    state.PauseTiming();
+    CopyMap(*map, *source);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(MergeIdenticalSectors(*map, false));
+  }
+}
+BENCHMARK(BM_MergeIdenticalSectorsOfMap12)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessaly

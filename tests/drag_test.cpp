@@ -1,0 +1,282 @@
+// Whole drags as the map window runs them: marks before the first move, the moves,
+// then stitching and sector correction at the drop.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/editing.h"
+#include "engine/stitching.h"
+#include "support/map_builder.h"
+#include "support/map_check.h"
+#include "support/sector_check.h"
+
+namespace tessaly {
+namespace {
+
+using test::MapIsConsistent;
+using test::SectorsAreConsistent;
+
+int32_t FrontSector(const MAP& map, int32_t l) {
+  const uint16_t sd = map.linedefs[l].s1;
+  return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
+}
+
+int32_t BackSector(const MAP& map, int32_t l) {
+  const uint16_t sd = map.linedefs[l].s2;
+  return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
+}
+
+std::vector<test::Point> Square(int32_t x, int32_t y, int32_t size) {
+  return {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}};
+}
+
+std::vector<test::Point> Pillar(int32_t x, int32_t y, int32_t size) {
+  return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
+}
+
+struct DragOptions {
+  bool autostitch = true;
+  bool paste = false;
+  int steps = 4;  // the mouse moves in a few steps, as it would
+};
+
+// Selects the linedefs (and the sector, when given), then drags the vertices by
+// (dx, dy) and drops them. Returns whether the drop stitched anything.
+bool Drag(MAP& map, const std::vector<int32_t>& vertices, const std::vector<int32_t>& selectedLines, int32_t dx,
+          int32_t dy, const DragOptions& options = {}) {
+  for (int32_t l : selectedLines) map.linedefs[l].selected = 1;
+  SELECTION_LIST moved;
+  moved.items = vertices;
+  LOOPLIST loops = options.paste ? BeginPasteResectoring(map) : BeginDragResectoring(map, moved);
+  int32_t doneX = 0, doneY = 0;
+  for (int step = 1; step <= options.steps; ++step) {
+    int32_t sx = dx * step / options.steps - doneX, sy = dy * step / options.steps - doneY;
+    MoveDraggedObjects(map, moved, SELECTION_LIST{}, sx, sy);
+    doneX += sx;
+    doneY += sy;
+  }
+  bool hookCalled = false;
+  const bool stitched = FinishDragResectoring(map, loops, moved, options.autostitch, options.paste, STITCHSETTINGS{2},
+                                              [&] { hookCalled = true; });
+  EXPECT_EQ(hookCalled, options.autostitch);
+  EXPECT_TRUE(loops.empty());
+  // The window deselects afterwards; the selected marks are not what is tested here.
+  for (int32_t i = 0; i < map.iLinedefs; ++i) map.linedefs[i].selected = 0;
+  for (int32_t i = 0; i < map.iSectors; ++i) map.sectors[i].selected = 0;
+  return stitched;
+}
+
+TEST(Drag, APillarDraggedIntoAnotherRoomBelongsToThatRoom) {
+  MapPtr map = test::NewMap();
+  const test::Polygon left = test::AddPolygon(*map, Square(0, 0, 256));
+  const test::Polygon right = test::AddPolygon(*map, Square(512, 0, 256), {.floor = 32});
+  const std::vector<int32_t> pv = test::AddPoints(*map, Pillar(96, 96, 64));
+  const std::vector<int32_t> pillar = test::AddLoop(*map, pv, left.sector);
+
+  EXPECT_FALSE(Drag(*map, pv, pillar, 512, 0));
+
+  for (int32_t l : pillar) EXPECT_EQ(FrontSector(*map, l), right.sector);
+  EXPECT_TRUE(MapIsConsistent(*map));
+  EXPECT_TRUE(SectorsAreConsistent(*map));
+  EXPECT_TRUE(test::SectorAtPoint(*map, 128, 128, left.sector));
+}
+
+// Rooms A (0..128) and B (192..320) with a gap between them.
+struct TwoRooms {
+  MapPtr map = test::NewMap();
+  test::Polygon a = test::AddPolygon(*map, Square(0, 0, 128));
+  test::Polygon b = test::AddPolygon(*map, Square(192, 0, 128), {.floor = 16});
+};
+
+TEST(Drag, AVertexDroppedOnAnotherVertexIsMergedIntoIt) {
+  TwoRooms rooms;
+  MAP& map = *rooms.map;
+  const int32_t corner = rooms.a.vertices[2];  // (128, 128)
+
+  EXPECT_TRUE(Drag(map, {corner}, {}, 64, 0));  // onto B's (192, 128)
+
+  EXPECT_EQ(map.iVertices, 7);
+  EXPECT_EQ(map.iLinedefs, 8);
+  const int32_t shared = GetVertexFromPosition(map, 192, 128);
+  EXPECT_EQ(FindLinedefBetweenVertices(map, GetVertexFromPosition(map, 0, 128), shared), rooms.a.linedefs[1]);
+  EXPECT_TRUE(MapIsConsistent(map));
+  EXPECT_TRUE(SectorsAreConsistent(map));
+}
+
+TEST(Drag, AVertexDroppedOnTheMiddleOfALineSplitsIt) {
+  TwoRooms rooms;
+  MAP& map = *rooms.map;
+  const int32_t corner = rooms.a.vertices[2];
+
+  EXPECT_TRUE(Drag(map, {corner}, {}, 64, -64));  // onto (192, 64), B's left wall
+
+  EXPECT_EQ(map.iVertices, 8);
+  EXPECT_EQ(map.iLinedefs, 9);
+  const int32_t at = GetVertexFromPosition(map, 192, 64);
+  ASSERT_GE(at, 0);
+  EXPECT_GE(FindLinedefBetweenVertices(map, GetVertexFromPosition(map, 192, 0), at), 0);
+  EXPECT_GE(FindLinedefBetweenVertices(map, at, GetVertexFromPosition(map, 192, 128)), 0);
+  EXPECT_GE(FindLinedefBetweenVertices(map, at, GetVertexFromPosition(map, 128, 0)), 0);
+  EXPECT_TRUE(MapIsConsistent(map));
+  EXPECT_TRUE(SectorsAreConsistent(map));
+}
+
+TEST(Drag, WithoutAutostitchOnlyLinesMadeZeroLengthAreRemoved) {
+  TwoRooms rooms;
+  MAP& map = *rooms.map;
+  // A's corner (128, 128) onto its neighbour (0, 128): the top wall vanishes.
+  EXPECT_FALSE(Drag(map, {rooms.a.vertices[2]}, {}, -128, 0, {.autostitch = false}));
+  EXPECT_EQ(map.iLinedefs, 7);
+  EXPECT_EQ(map.iVertices, 7);
+  EXPECT_TRUE(MapIsConsistent(map));
+  EXPECT_TRUE(SectorsAreConsistent(map));
+}
+
+// A big room L (0..1024) and a small room S standing apart from it.
+struct BigAndSmall {
+  MapPtr map = test::NewMap();
+  test::Polygon big = test::AddPolygon(*map, Square(0, 0, 1024));
+  test::Polygon small = test::AddPolygon(*map, Square(2000, 0, 64), {.floor = 24});
+};
+
+std::vector<int32_t> SelectSector(MAP& map, const test::Polygon& room) {
+  map.sectors[room.sector].selected = 1;
+  return room.linedefs;
+}
+
+TEST(Drag, ARoomDraggedIntoEmptySpaceKeepsItsSector) {
+  BigAndSmall m;
+  MAP& map = *m.map;
+  EXPECT_FALSE(Drag(map, m.small.vertices, SelectSector(map, m.small), 3000, 3000));
+  for (int32_t l : m.small.linedefs) {
+    EXPECT_EQ(FrontSector(map, l), m.small.sector);
+    EXPECT_EQ(map.linedefs[l].s2, kNoSidedef);
+  }
+  EXPECT_TRUE(MapIsConsistent(map));
+  EXPECT_TRUE(SectorsAreConsistent(map));
+}
+
+TEST(Drag, ARoomDraggedIntoABiggerRoomBecomesASectorInsideItAndComesOutAgainClean) {
+  BigAndSmall m;
+  MAP& map = *m.map;
+  EXPECT_FALSE(Drag(map, m.small.vertices, SelectSector(map, m.small), -1500, 500));
+
+  for (int32_t l : m.small.linedefs) {
+    EXPECT_EQ(FrontSector(map, l), m.small.sector);
+    EXPECT_EQ(BackSector(map, l), m.big.sector);
+    EXPECT_TRUE(map.linedefs[l].flags & LDF_TWOSIDED);
+  }
+  EXPECT_TRUE(MapIsConsistent(map));
+  EXPECT_TRUE(SectorsAreConsistent(map));
+  EXPECT_TRUE(test::SectorAtPoint(map, 532, 532, m.small.sector));
+  EXPECT_TRUE(test::SectorAtPoint(map, 400, 400, m.big.sector));
+
+  // Dragged out again, it leaves no side of the big room behind.
+  EXPECT_FALSE(Drag(map, m.small.vertices, SelectSector(map, m.small), 1500, -500));
+  for (int32_t l : m.small.linedefs) EXPECT_EQ(map.linedefs[l].s2, kNoSidedef);
+  EXPECT_EQ(map.iSidedefs, 8);
+  EXPECT_TRUE(MapIsConsistent(map));
+  EXPECT_TRUE(SectorsAreConsistent(map));
+}
+
+TEST(Drag, ARoomDroppedAgainstAnotherRoomsWallIsJoinedToItByOneTwoSidedLine) {
+  BigAndSmall m;
+  MAP& map = *m.map;
+  // S's left wall onto L's right wall (x = 1024), between y = 100 and 164.
+  EXPECT_TRUE(Drag(map, m.small.vertices, SelectSector(map, m.small), 1024 - 2000, 100));
+
+  const int32_t low = GetVertexFromPosition(map, 1024, 100), high = GetVertexFromPosition(map, 1024, 164);
+  ASSERT_GE(low, 0);
+  ASSERT_GE(high, 0);
+  int32_t between = 0, joint = -1;
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if ((l.v1 == low && l.v2 == high) || (l.v1 == high && l.v2 == low)) {
+      ++between;
+      joint = i;
+    }
+  }
+  ASSERT_EQ(between, 1);
+  EXPECT_EQ(FrontSector(map, joint), m.small.sector);
+  EXPECT_EQ(BackSector(map, joint), m.big.sector);
+  EXPECT_EQ(map.iVertices, 8);
+  EXPECT_EQ(map.iLinedefs, 9);
+  EXPECT_TRUE(MapIsConsistent(map));
+  EXPECT_TRUE(SectorsAreConsistent(map));
+}
+
+TEST(Drag, APastedRoomMovedIntoARoomIsResectoredLikeADraggedOne) {
+  BigAndSmall m;
+  MAP& map = *m.map;
+  EXPECT_FALSE(Drag(map, m.small.vertices, SelectSector(map, m.small), -1500, 500, {.paste = true}));
+  for (int32_t l : m.small.linedefs) {
+    EXPECT_EQ(FrontSector(map, l), m.small.sector);
+    EXPECT_EQ(BackSector(map, l), m.big.sector);
+  }
+  EXPECT_TRUE(MapIsConsistent(map));
+  EXPECT_TRUE(SectorsAreConsistent(map));
+}
+
+TEST(Drag, DraggingARoomWithDoubledWallsEnds) {
+  // Every wall of the small room is there twice: walks around it must still end.
+  BigAndSmall m;
+  MAP& map = *m.map;
+  std::vector<int32_t> lines = m.small.linedefs;
+  for (size_t i = 0; i < 4; ++i)
+    lines.push_back(test::AddLine(map, m.small.vertices[i], m.small.vertices[(i + 1) % 4], m.small.sector));
+  Drag(map, m.small.vertices, lines, -1500, 500);
+  EXPECT_TRUE(MapIsConsistent(map));
+}
+
+TEST(Drag, ADropAfterLinedefsWentAwayMakesItsLoopsAfresh) {
+  BigAndSmall m;
+  MAP& map = *m.map;
+  for (int32_t l : m.small.linedefs) map.linedefs[l].selected = 1;
+  SELECTION_LIST moved;
+  moved.items = m.small.vertices;
+  LOOPLIST loops = BeginDragResectoring(map, moved);
+  ASSERT_FALSE(loops.empty());
+  int32_t dx = -1500, dy = 500;
+  MoveDraggedObjects(map, moved, SELECTION_LIST{}, dx, dy);
+  // Something removed the room's last wall behind the drag's back.
+  DeleteLinedef(map, m.small.linedefs.back());
+  FinishDragResectoring(map, loops, moved, true, false, STITCHSETTINGS{2});
+  for (int32_t i = 0; i < map.iLinedefs; ++i) map.linedefs[i].selected = 0;
+  EXPECT_TRUE(MapIsConsistent(map));
+}
+
+TEST(Drag, MovesStopAtTheEdgeOfTheMapArea) {
+  MapPtr map = test::NewMap();
+  const std::vector<int32_t> v = test::AddPoints(*map, {{32767, 0}, {32700, -32768}});
+  const int32_t t = AddThing(*map, 32000, 5);
+  SELECTION_LIST vertices, things;
+  vertices.items = {v[0], v[1], v[1], 999};
+  things.items = {t};
+  int32_t dx = 10, dy = 0;
+  EXPECT_FALSE(MoveDraggedObjects(*map, vertices, things, dx, dy));
+  EXPECT_EQ(dx, 0);
+  dx = -100;
+  dy = -100;
+  EXPECT_TRUE(MoveDraggedObjects(*map, vertices, things, dx, dy));
+  EXPECT_EQ(dx, -100);
+  EXPECT_EQ(dy, 0);
+  EXPECT_EQ(map->vertices[v[0]].x, 32667);
+  EXPECT_EQ(map->vertices[v[1]].x, 32600) << "listed twice, moved once";
+  EXPECT_EQ(map->things[t].x, 31900);
+}
+
+TEST(Drag, ACancelledDragLeavesNoMarks) {
+  BigAndSmall m;
+  MAP& map = *m.map;
+  for (int32_t l : m.small.linedefs) map.linedefs[l].selected = 1;
+  SELECTION_LIST moved;
+  moved.items = {m.small.vertices[0], m.small.vertices[1]};
+  LOOPLIST loops = BeginDragResectoring(map, moved);
+  EXPECT_FALSE(loops.empty());
+  CancelDragResectoring(map, loops);
+  EXPECT_TRUE(loops.empty());
+  EXPECT_TRUE(MapIsConsistent(map));
+}
+
+}  // namespace
+}  // namespace tessaly
