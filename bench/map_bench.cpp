@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/config.h"
+#include "support/bench_maps.h"
 #include "wad/map.h"
 #include "wad/wad.h"
 
@@ -13,12 +14,11 @@ using namespace tessaly;
 
 namespace {
 
-constexpr const char* kWad = "/usr/share/games/doom/freedoom2.wad";
 constexpr const char* kMap = "MAP12";
 constexpr const char* kRecordLumps[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS"};
 
 const WAD* Freedoom2() {
-  static WadPtr wad = OpenWad(kWad);
+  static WadPtr wad = OpenWad(bench::kFreedoom2Wad);
   return wad.get();
 }
 

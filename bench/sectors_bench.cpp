@@ -3,48 +3,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "engine/editing.h"
 #include "engine/sectors.h"
 #include "engine/stitching.h"
+#include "support/bench_maps.h"
 #include "wad/map.h"
-#include "wad/wad.h"
 
 namespace tessaly {
 namespace {
 
-MapPtr LoadMap12() {
-  WadPtr wad = OpenWad("/usr/share/games/doom/freedoom2.wad");
-  MapPtr m = AllocateMapStructure();
-  if (!wad || MapLoad(m.get(), wad.get(), "MAP12", MLF_EDIT) != MAPLOAD_OK) return MapPtr();
-  return m;
-}
-
-const MAP* LoadedMap12() {
-  static MapPtr map = LoadMap12();
-  return map.get();
-}
-
-template <class T>
-void CopyRecords(T* to, const T* from, int32_t count) {
-  std::memcpy(to, from, sizeof(T) * static_cast<size_t>(count));
-}
-
-// Overwrites `to` with `from` (the used records only).
-void CopyMap(MAP& to, const MAP& from) {
-  CopyRecords(to.sectors.get(), from.sectors.get(), from.iSectors);
-  CopyRecords(to.linedefs.get(), from.linedefs.get(), from.iLinedefs);
-  CopyRecords(to.vertices.get(), from.vertices.get(), from.iVertices);
-  CopyRecords(to.sidedefs.get(), from.sidedefs.get(), from.iSidedefs);
-  CopyRecords(to.things.get(), from.things.get(), from.iThings);
-  to.iSectors = from.iSectors;
-  to.iLinedefs = from.iLinedefs;
-  to.iVertices = from.iVertices;
-  to.iSidedefs = from.iSidedefs;
-  to.iThings = from.iThings;
-}
+using bench::CopyMapRecords;
+using bench::Map12OrSkip;
 
 // The 50 vertices nearest the middle of the map, and the linedefs between them
 // selected, as a drag of part of a room would have them.
@@ -71,23 +42,20 @@ SELECTION_LIST PrepareSelection(MAP& map) {
 
 // Begin, 32 mouse moves across a quarter of the map's width, drop with autostitch.
 void BM_DragFiftyVerticesAcrossMap12(benchmark::State& state) {
-  const MAP* source = LoadedMap12();
-  if (!source) {
-    state.SkipWithError("freedoom2.wad MAP12 not available");
-    return;
-  }
+  const MAP* source = Map12OrSkip(state);
+  if (!source) return;
   MapPtr map = AllocateMapStructure();
-  CopyMap(*map, *source);
+  CopyMapRecords(*map, *source);
   const SELECTION_LIST vertices = PrepareSelection(*map);
   MAPRECT box;
   GetMapRect(*map, box);
   const int32_t total = (box.right - box.left) / 4;
   MapPtr start = AllocateMapStructure();
-  CopyMap(*start, *map);
+  CopyMapRecords(*start, *map);
   const STITCHSETTINGS settings{2};
   for (auto _ : state) {
     state.PauseTiming();
-    CopyMap(*map, *start);
+    CopyMapRecords(*map, *start);
     state.ResumeTiming();
     LOOPLIST loops = BeginDragResectoring(*map, vertices);
     int32_t done = 0;
@@ -102,17 +70,14 @@ void BM_DragFiftyVerticesAcrossMap12(benchmark::State& state) {
 BENCHMARK(BM_DragFiftyVerticesAcrossMap12)->Unit(benchmark::kMillisecond);
 
 void BM_ResolveEverySectorOfMap12(benchmark::State& state) {
-  const MAP* source = LoadedMap12();
-  if (!source) {
-    state.SkipWithError("freedoom2.wad MAP12 not available");
-    return;
-  }
+  const MAP* source = Map12OrSkip(state);
+  if (!source) return;
   MapPtr map = AllocateMapStructure();
   SELECTION_LIST all;
   for (int32_t s = 0; s < source->iSectors; ++s) all.items.push_back(s);
   for (auto _ : state) {
     state.PauseTiming();
-    CopyMap(*map, *source);
+    CopyMapRecords(*map, *source);
     state.ResumeTiming();
     ResolveSelectedSectors(*map, all);
     benchmark::DoNotOptimize(map->iSectors);
@@ -121,15 +86,12 @@ void BM_ResolveEverySectorOfMap12(benchmark::State& state) {
 BENCHMARK(BM_ResolveEverySectorOfMap12)->Unit(benchmark::kMillisecond);
 
 void BM_MergeIdenticalSectorsOfMap12(benchmark::State& state) {
-  const MAP* source = LoadedMap12();
-  if (!source) {
-    state.SkipWithError("freedoom2.wad MAP12 not available");
-    return;
-  }
+  const MAP* source = Map12OrSkip(state);
+  if (!source) return;
   MapPtr map = AllocateMapStructure();
   for (auto _ : state) {
     state.PauseTiming();
-    CopyMap(*map, *source);
+    CopyMapRecords(*map, *source);
     state.ResumeTiming();
     benchmark::DoNotOptimize(MergeIdenticalSectors(*map, false));
   }

@@ -4,16 +4,15 @@
 
 #include "foundation/text.h"
 #include "render/texture.h"
+#include "support/bench_maps.h"
 #include "wad/wad.h"
 
 using namespace tessaly;
 
 namespace {
 
-const char* const kWad = "/usr/share/games/doom/freedoom2.wad";
-
 struct Resources {
-  WadPtr wad = OpenWad(kWad);
+  WadPtr wad = OpenWad(bench::kFreedoom2Wad);
   std::array<uint32_t, 256> palette =
       wad ? LoadPaletteFromWad(wad.get()).value_or(std::array<uint32_t, 256>{}) : std::array<uint32_t, 256>{};
 };

@@ -5,35 +5,34 @@
 #include <vector>
 
 #include "engine/undo.h"
+#include "support/bench_maps.h"
 #include "wad/map.h"
-#include "wad/wad.h"
 
 namespace tessaly {
 namespace {
 
-MapPtr LoadMap12() {
-  WadPtr wad = OpenWad("/usr/share/games/doom/freedoom2.wad");
-  MapPtr m = AllocateMapStructure();
-  if (!wad || MapLoad(m.get(), wad.get(), "MAP12", MLF_EDIT) != MAPLOAD_OK) return MapPtr();
-  return m;
-}
+using bench::LoadMap12OrSkip;
 
 // Pushes a frame after `edit` each iteration. The frame is popped again, but its
 // blocks stay with the stack, so the stack is renewed (untimed) now and then.
 template <class Edit>
 void PushAfter(benchmark::State& state, Edit edit) {
-  MapPtr map = LoadMap12();
-  if (!map) return state.SkipWithError("freedoom2.wad MAP12 not available");
+  MapPtr map = LoadMap12OrSkip(state);
+  if (!map) return;
   UndoStackPtr stack = CreateUndoStack(*map, 50);
   size_t copied = 0, runs = 0;
   int64_t n = 0;
   for (auto _ : state) {
     edit(*map, n);
     PushNewUndoFrame(*stack, *map, 50);
+    // The edit alternates, so every other frame matches the base again: report the
+    // frame that differs.
     const UNDOFRAME& top = stack->frames.back();
-    copied = top.copiedBytes;
-    runs = 0;
-    for (const auto& list : top.runs) runs += list.size();
+    if (top.copiedBytes >= copied) {
+      copied = top.copiedBytes;
+      runs = 0;
+      for (const auto& list : top.runs) runs += list.size();
+    }
     PopUndoFrame(*stack);
     if (++n % 512 == 0) {
       state.PauseTiming();
@@ -64,8 +63,8 @@ BENCHMARK(BM_PushUndoFrameAfterChangingEverySectorFloor)->Unit(benchmark::kMicro
 
 // The alternative without sharing: a fresh copy of every live record.
 void BM_CopyWholeMap(benchmark::State& state) {
-  MapPtr map = LoadMap12();
-  if (!map) return state.SkipWithError("freedoom2.wad MAP12 not available");
+  MapPtr map = LoadMap12OrSkip(state);
+  if (!map) return;
   const size_t bytes = sizeof(SECTOR) * map->iSectors + sizeof(LINEDEF) * map->iLinedefs +
                        sizeof(SIDEDEF) * map->iSidedefs + sizeof(VERTEX) * map->iVertices +
                        sizeof(THING) * map->iThings;
@@ -88,8 +87,8 @@ void BM_CopyWholeMap(benchmark::State& state) {
 BENCHMARK(BM_CopyWholeMap)->Unit(benchmark::kMicrosecond);
 
 void BM_CreateUndoStack(benchmark::State& state) {
-  MapPtr map = LoadMap12();
-  if (!map) return state.SkipWithError("freedoom2.wad MAP12 not available");
+  MapPtr map = LoadMap12OrSkip(state);
+  if (!map) return;
   for (auto _ : state) {
     UndoStackPtr stack = CreateUndoStack(*map, 50);
     benchmark::DoNotOptimize(stack.get());
@@ -98,8 +97,8 @@ void BM_CreateUndoStack(benchmark::State& state) {
 BENCHMARK(BM_CreateUndoStack)->Unit(benchmark::kMicrosecond);
 
 void BM_PerformTopUndo(benchmark::State& state) {
-  MapPtr map = LoadMap12();
-  if (!map) return state.SkipWithError("freedoom2.wad MAP12 not available");
+  MapPtr map = LoadMap12OrSkip(state);
+  if (!map) return;
   UndoStackPtr stack = CreateUndoStack(*map, 50);
   map->vertices[0].x += 8;
   PushNewUndoFrame(*stack, *map, 50);

@@ -13,26 +13,13 @@
 namespace tessaly {
 namespace {
 
+using test::BackSector;
+using test::FrontSector;
+using test::List;
 using test::MapIsConsistent;
+using test::Pillar;
 using test::SectorsAreConsistent;
-
-int32_t FrontSector(const MAP& map, int32_t l) {
-  const uint16_t sd = map.linedefs[l].s1;
-  return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
-}
-
-int32_t BackSector(const MAP& map, int32_t l) {
-  const uint16_t sd = map.linedefs[l].s2;
-  return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
-}
-
-std::vector<test::Point> Square(int32_t x, int32_t y, int32_t size) {
-  return {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}};
-}
-
-std::vector<test::Point> Pillar(int32_t x, int32_t y, int32_t size) {
-  return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
-}
+using test::Square;
 
 struct DragOptions {
   bool autostitch = true;
@@ -45,8 +32,7 @@ struct DragOptions {
 bool Drag(MAP& map, const std::vector<int32_t>& vertices, const std::vector<int32_t>& selectedLines, int32_t dx,
           int32_t dy, const DragOptions& options = {}) {
   for (int32_t l : selectedLines) map.linedefs[l].selected = 1;
-  SELECTION_LIST moved;
-  moved.items = vertices;
+  SELECTION_LIST moved = List(vertices);
   LOOPLIST loops = options.paste ? BeginPasteResectoring(map) : BeginDragResectoring(map, moved);
   int32_t doneX = 0, doneY = 0;
   for (int step = 1; step <= options.steps; ++step) {
@@ -232,8 +218,7 @@ TEST(Drag, ADropAfterLinedefsWentAwayMakesItsLoopsAfresh) {
   BigAndSmall m;
   MAP& map = *m.map;
   for (int32_t l : m.small.linedefs) map.linedefs[l].selected = 1;
-  SELECTION_LIST moved;
-  moved.items = m.small.vertices;
+  SELECTION_LIST moved = List(m.small.vertices);
   LOOPLIST loops = BeginDragResectoring(map, moved);
   ASSERT_FALSE(loops.empty());
   int32_t dx = -1500, dy = 500;
@@ -249,9 +234,7 @@ TEST(Drag, MovesStopAtTheEdgeOfTheMapArea) {
   MapPtr map = test::NewMap();
   const std::vector<int32_t> v = test::AddPoints(*map, {{32767, 0}, {32700, -32768}});
   const int32_t t = AddThing(*map, 32000, 5);
-  SELECTION_LIST vertices, things;
-  vertices.items = {v[0], v[1], v[1], 999};
-  things.items = {t};
+  SELECTION_LIST vertices = List({v[0], v[1], v[1], 999}), things = List({t});
   int32_t dx = 10, dy = 0;
   EXPECT_FALSE(MoveDraggedObjects(*map, vertices, things, dx, dy));
   EXPECT_EQ(dx, 0);
@@ -269,8 +252,7 @@ TEST(Drag, ACancelledDragLeavesNoMarks) {
   BigAndSmall m;
   MAP& map = *m.map;
   for (int32_t l : m.small.linedefs) map.linedefs[l].selected = 1;
-  SELECTION_LIST moved;
-  moved.items = {m.small.vertices[0], m.small.vertices[1]};
+  SELECTION_LIST moved = List({m.small.vertices[0], m.small.vertices[1]});
   LOOPLIST loops = BeginDragResectoring(map, moved);
   EXPECT_FALSE(loops.empty());
   CancelDragResectoring(map, loops);

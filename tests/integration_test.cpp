@@ -77,14 +77,8 @@ bool ProcessGroupHasFileOpen(pid_t group, const fs::path& file) {
 
 class RealPrograms : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    SetMapConfigDirectory(fs::path(TESSALY_SOURCE_DIR) / "conf" / "map");
-    ASSERT_GT(LoadMapConfigs(), 0);
-  }
-  static void TearDownTestSuite() {
-    UnloadMapConfigs();
-    FreeMapConfigDirectoryName();
-  }
+  static void SetUpTestSuite() { ASSERT_GT(test::LoadShippedMapConfigs(), 0); }
+  static void TearDownTestSuite() { test::UnloadShippedMapConfigs(); }
 
   void SetUp() override {
     for (const fs::path& p : {kChocolateDoom, kXvfbRun, test::FreedoomWad("freedoom2.wad")})

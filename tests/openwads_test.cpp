@@ -306,14 +306,8 @@ TEST_F(OpenWadsTest, CloseWadStopsWhenAWindowStaysOpen) {
 
 class OpenWadsWithConfigs : public OpenWadsTest {
  protected:
-  static void SetUpTestSuite() {
-    SetMapConfigDirectory(fs::path(TESSALY_SOURCE_DIR) / "conf" / "map");
-    ASSERT_GT(LoadMapConfigs(), 0);
-  }
-  static void TearDownTestSuite() {
-    UnloadMapConfigs();
-    FreeMapConfigDirectoryName();
-  }
+  static void SetUpTestSuite() { ASSERT_GT(test::LoadShippedMapConfigs(), 0); }
+  static void TearDownTestSuite() { test::UnloadShippedMapConfigs(); }
 };
 
 TEST_F(OpenWadsWithConfigs, TheWadsGameConfigurationFallsBackToTheDefault) {

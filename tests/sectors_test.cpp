@@ -20,37 +20,28 @@
 namespace tessaly {
 namespace {
 
+using test::AddLoopOf;
+using test::BackSector;
+using test::FrontSector;
+using test::List;
 using test::MapIsConsistent;
+using test::Pillar;
 using test::SectorsAreConsistent;
+using test::Square;
 
-int32_t FrontSector(const MAP& map, int32_t l) {
-  const uint16_t sd = map.linedefs[l].s1;
-  return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
-}
-
-int32_t BackSector(const MAP& map, int32_t l) {
-  const uint16_t sd = map.linedefs[l].s2;
-  return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
-}
-
-SELECTION_LIST List(std::vector<int32_t> items) {
-  SELECTION_LIST list;
-  list.items = std::move(items);
-  return list;
-}
-
-// A square from (x, y) to (x + size, y + size), clockwise so the sector is in front.
-std::vector<test::Point> Square(int32_t x, int32_t y, int32_t size) {
-  return {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}};
-}
-
-// The same square counter-clockwise: fronts face outwards (a pillar).
-std::vector<test::Point> Pillar(int32_t x, int32_t y, int32_t size) {
-  return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
-}
-
-std::vector<int32_t> AddLoopOf(MAP& map, const std::vector<test::Point>& points, int32_t sector) {
-  return test::AddLoop(map, test::AddPoints(map, points), sector);
+// Rooms `left` and `right` side by side: new vertices at the six corners, listed
+// clockwise from the bottom left with the ends of the wall between the rooms third and
+// sixth, and the outer walls facing in. The wall between the rooms is left to the caller.
+std::vector<int32_t> AddRoomsSideBySide(MAP& map, const std::vector<test::Point>& corners, int32_t left,
+                                        int32_t right) {
+  const std::vector<int32_t> v = test::AddPoints(map, corners);
+  test::AddLine(map, v[0], v[1], left);
+  test::AddLine(map, v[1], v[2], left);
+  test::AddLine(map, v[2], v[3], right);
+  test::AddLine(map, v[3], v[4], right);
+  test::AddLine(map, v[4], v[5], right);
+  test::AddLine(map, v[5], v[0], left);
+  return v;
 }
 
 // ---------------------------------------------------------------------------------
@@ -184,15 +175,10 @@ TEST(SectorsJoin, MergeDeletesSharedLinesAndTheirLoneVerticesJoinKeepsThem) {
     const int32_t a = test::AddSectorRecord(*map, {.floor = 0});
     const int32_t b = test::AddSectorRecord(*map, {.floor = 32});
     const std::vector<int32_t> v =
-        test::AddPoints(*map, {{0, 0}, {0, 128}, {128, 128}, {256, 128}, {256, 0}, {128, 0}, {128, 64}});
-    test::AddLine(*map, v[0], v[1], a);
-    test::AddLine(*map, v[1], v[2], a);
-    test::AddLine(*map, v[2], v[3], b);
-    test::AddLine(*map, v[3], v[4], b);
-    test::AddLine(*map, v[4], v[5], b);
-    test::AddLine(*map, v[5], v[0], a);
-    const int32_t shared1 = test::AddLine(*map, v[2], v[6], a, b);
-    test::AddLine(*map, v[6], v[5], a, b);
+        AddRoomsSideBySide(*map, {{0, 0}, {0, 128}, {128, 128}, {256, 128}, {256, 0}, {128, 0}}, a, b);
+    const int32_t middle = test::AddPoint(*map, 128, 64);
+    const int32_t shared1 = test::AddLine(*map, v[2], middle, a, b);
+    test::AddLine(*map, middle, v[5], a, b);
 
     EXPECT_EQ(JoinSelectedSectors(*map, List({b, a}), c.remove), 0);
 
@@ -207,7 +193,6 @@ TEST(SectorsJoin, MergeDeletesSharedLinesAndTheirLoneVerticesJoinKeepsThem) {
     }
     EXPECT_TRUE(MapIsConsistent(*map));
     EXPECT_TRUE(SectorsAreConsistent(*map));
-  EXPECT_TRUE(SectorsAreConsistent(*map));
   }
 }
 
@@ -296,13 +281,8 @@ TEST(SectorsInterior, TheBorderWithAnotherSectorStaysAsItsOneSidedWall) {
     MapPtr map = test::NewMap();
     const int32_t a = test::AddSectorRecord(*map, {.floor = 1});
     const int32_t k = test::AddSectorRecord(*map, {.floor = 2});
-    const std::vector<int32_t> v = test::AddPoints(*map, {{0, 0}, {0, 64}, {64, 64}, {128, 64}, {128, 0}, {64, 0}});
-    test::AddLine(*map, v[0], v[1], a);
-    test::AddLine(*map, v[1], v[2], a);
-    test::AddLine(*map, v[2], v[3], k);
-    test::AddLine(*map, v[3], v[4], k);
-    test::AddLine(*map, v[4], v[5], k);
-    test::AddLine(*map, v[5], v[0], a);
+    const std::vector<int32_t> v =
+        AddRoomsSideBySide(*map, {{0, 0}, {0, 64}, {64, 64}, {128, 64}, {128, 0}, {64, 0}}, a, k);
     if (frontFacesA)
       test::AddLine(*map, v[2], v[5], a, k);
     else
@@ -323,7 +303,6 @@ TEST(SectorsInterior, TheBorderWithAnotherSectorStaysAsItsOneSidedWall) {
     EXPECT_EQ(map->linedefs[wall].flags & (LDF_TWOSIDED | LDF_IMPASSABLE), LDF_IMPASSABLE);
     EXPECT_TRUE(MapIsConsistent(*map));
     EXPECT_TRUE(SectorsAreConsistent(*map));
-  EXPECT_TRUE(SectorsAreConsistent(*map));
   }
 }
 
@@ -377,13 +356,8 @@ TEST(SectorsSidedness, ABackFacingAnotherSectorTakesIt) {
   MapPtr map = test::NewMap();
   const int32_t a = test::AddSectorRecord(*map);
   const int32_t b = test::AddSectorRecord(*map, {.floor = 24});
-  const std::vector<int32_t> v = test::AddPoints(*map, {{0, 0}, {0, 64}, {64, 64}, {128, 64}, {128, 0}, {64, 0}});
-  test::AddLine(*map, v[0], v[1], a);
-  test::AddLine(*map, v[1], v[2], a);
-  test::AddLine(*map, v[2], v[3], b);
-  test::AddLine(*map, v[3], v[4], b);
-  test::AddLine(*map, v[4], v[5], b);
-  test::AddLine(*map, v[5], v[0], a);
+  const std::vector<int32_t> v =
+      AddRoomsSideBySide(*map, {{0, 0}, {0, 64}, {64, 64}, {128, 64}, {128, 0}, {64, 0}}, a, b);
   const int32_t wall = test::AddLine(*map, v[2], v[5], a);
 
   MakeSelectedLinesDoubleSided(*map, List({wall}), nullptr);

@@ -13,32 +13,14 @@
 namespace tessaly {
 namespace {
 
+using test::AddLoopOf;
+using test::BackSector;
+using test::FrontSector;
+using test::List;
 using test::MapIsConsistent;
+using test::Pillar;
 using test::SectorsAreConsistent;
-
-int32_t FrontSector(const MAP& map, int32_t l) {
-  const uint16_t sd = map.linedefs[l].s1;
-  return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
-}
-
-int32_t BackSector(const MAP& map, int32_t l) {
-  const uint16_t sd = map.linedefs[l].s2;
-  return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
-}
-
-SELECTION_LIST List(std::vector<int32_t> items) {
-  SELECTION_LIST list;
-  list.items = std::move(items);
-  return list;
-}
-
-std::vector<test::Point> Square(int32_t x, int32_t y, int32_t size) {
-  return {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}};
-}
-
-std::vector<test::Point> Pillar(int32_t x, int32_t y, int32_t size) {
-  return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
-}
+using test::Square;
 
 void Select(MAP& map, const std::vector<int32_t>& linedefs) {
   for (int32_t l : linedefs) map.linedefs[l].selected = 1;
@@ -67,7 +49,7 @@ TEST(StitchingLabels, RSMarksSpreadFromASelectedRoomToTheSectorInsideIt) {
   MapPtr map = test::NewMap();
   const test::Polygon room = test::AddPolygon(*map, Square(0, 0, 256));
   const int32_t inner = test::AddSectorRecord(*map, {.floor = 16});
-  const std::vector<int32_t> box = test::AddLoop(*map, test::AddPoints(*map, Square(96, 96, 64)), inner);
+  const std::vector<int32_t> box = AddLoopOf(*map, Square(96, 96, 64), inner);
   for (int32_t l : box) test::AddBackSide(*map, l, room.sector);
   Select(*map, room.linedefs);
 

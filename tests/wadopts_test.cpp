@@ -122,11 +122,10 @@ TEST(WadOptions, WritingTheOptionsOfAKvoNamedWadLeavesTheWadAlone) {
 
 TEST(WadOptions, MapOptionsAreCreatedFromTheEditorDefaults) {
   OptionsEnv env;
-  fs::create_directories(env.Folder());
-  WriteText(env.File(),
-            "type = \"ZEPH Tessaly Configuration\";\n"
-            "defaulttexture { upper = \"LONGTEXTURENAME\"; }\n"
-            "defaultsector { hceiling = 256; tfloor = \"FLAT5\"; }");
+  env.WriteEditorConfig(
+      "type = \"ZEPH Tessaly Configuration\";\n"
+      "defaulttexture { upper = \"LONGTEXTURENAME\"; }\n"
+      "defaultsector { hceiling = 256; tfloor = \"FLAT5\"; }");
   ASSERT_EQ(LoadMainConfigurationFile(), 1);
 
   ConfigPtr o = NewWadOptions();

@@ -20,11 +20,8 @@ constexpr char16_t kSearchPage[] = u"http://wiki.zeph.example/wiki/Special:Searc
 class Wiki : public ::testing::Test {
  protected:
   void Load(const std::string& wikiSection = "") {
-    if (!wikiSection.empty()) {
-      std::string text = "type = \"ZEPH Tessaly Configuration\"; wiki { " + wikiSection + " }";
-      std::filesystem::create_directories(env.Folder());
-      WriteFileBytes(env.File(), std::vector<uint8_t>(text.begin(), text.end()));
-    }
+    if (!wikiSection.empty())
+      env.WriteEditorConfig("type = \"ZEPH Tessaly Configuration\"; wiki { " + wikiSection + " }");
     ASSERT_EQ(LoadMainConfigurationFile(), 1);
   }
   OptionsEnv env;

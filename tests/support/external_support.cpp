@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "config/mapconfig.h"
 #include "foundation/text.h"
 
 namespace tessaly::test {
@@ -28,6 +29,16 @@ void SetNodebuilder(const fs::path& binary, const std::u16string& arguments) {
   CONFIG* nb = ConfigGetOrAddSubsection(g_lpcfgMain.get(), u"nodebuilder");
   ConfigSetString(nb, u"binary", Utf8ToU16(binary.native()));
   ConfigSetString(nb, u"arguments", arguments);
+}
+
+int LoadShippedMapConfigs() {
+  SetMapConfigDirectory(fs::path(TESSALY_SOURCE_DIR) / "conf" / "map");
+  return LoadMapConfigs();
+}
+
+void UnloadShippedMapConfigs() {
+  UnloadMapConfigs();
+  FreeMapConfigDirectoryName();
 }
 
 }  // namespace tessaly::test

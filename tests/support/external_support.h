@@ -1,5 +1,6 @@
 // Helpers for tests that run outside programs: small shell scripts standing in for a
-// node builder or a game, and a bare editor configuration for one test.
+// node builder or a game, a bare editor configuration for one test, and the shipped
+// game configurations for a suite.
 #pragma once
 
 #include <filesystem>
@@ -26,5 +27,10 @@ struct ScopedMainConfig {
 
 // Points the node builder of g_lpcfgMain at `binary` with the template.
 void SetNodebuilder(const std::filesystem::path& binary, const std::u16string& arguments);
+
+// Loads the game configurations shipped in the source tree (conf/map); how many loaded.
+int LoadShippedMapConfigs();
+// Unloads the game configurations and forgets their folder.
+void UnloadShippedMapConfigs();
 
 }  // namespace tessaly::test

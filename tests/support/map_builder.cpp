@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tessaly::test {
 
@@ -78,12 +79,40 @@ std::vector<int32_t> AddLoop(MAP& map, const std::vector<int32_t>& vertices, int
   return lines;
 }
 
+std::vector<int32_t> AddLoopOf(MAP& map, const std::vector<Point>& points, int32_t sector) {
+  return AddLoop(map, AddPoints(map, points), sector);
+}
+
 Polygon AddPolygon(MAP& map, const std::vector<Point>& points, const SectorSpec& spec) {
   Polygon p;
   p.sector = AddSectorRecord(map, spec);
   p.vertices = AddPoints(map, points);
   p.linedefs = AddLoop(map, p.vertices, p.sector);
   return p;
+}
+
+std::vector<Point> Square(int32_t x, int32_t y, int32_t size) {
+  return {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}};
+}
+
+std::vector<Point> Pillar(int32_t x, int32_t y, int32_t size) {
+  return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
+}
+
+int32_t FrontSector(const MAP& map, int32_t linedef) {
+  const uint16_t sd = map.linedefs[linedef].s1;
+  return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
+}
+
+int32_t BackSector(const MAP& map, int32_t linedef) {
+  const uint16_t sd = map.linedefs[linedef].s2;
+  return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
+}
+
+SELECTION_LIST List(std::vector<int32_t> items) {
+  SELECTION_LIST list;
+  list.items = std::move(items);
+  return list;
 }
 
 }  // namespace tessaly::test

@@ -6,13 +6,15 @@
 //   auto room = test::AddPolygon(*map, {{0, 0}, {0, 64}, {64, 64}, {64, 0}});
 //
 // Points listed clockwise (y up) put the sector inside the loop, on the front of
-// every linedef.
+// every linedef. Square and Pillar give the two windings of a square; FrontSector and
+// BackSector read back what a side faces.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundation/general.h"
 #include "wad/map.h"
 
 namespace tessaly::test {
@@ -55,5 +57,19 @@ void AddBackSide(MAP& map, int32_t linedef, int32_t sector);
 Polygon AddPolygon(MAP& map, const std::vector<Point>& points, const SectorSpec& spec = {});
 // A closed loop through existing vertices, fronts facing `sector` (may be -1).
 std::vector<int32_t> AddLoop(MAP& map, const std::vector<int32_t>& vertices, int32_t sector);
+// New vertices at the points and a closed loop through them, fronts facing `sector`.
+std::vector<int32_t> AddLoopOf(MAP& map, const std::vector<Point>& points, int32_t sector);
+
+// A square from (x, y) to (x + size, y + size), clockwise so the sector is in front.
+std::vector<Point> Square(int32_t x, int32_t y, int32_t size);
+// The same square anticlockwise: fronts face outwards (a pillar).
+std::vector<Point> Pillar(int32_t x, int32_t y, int32_t size);
+
+// The sector of the linedef's front (back) sidedef; -1 when that side has none.
+int32_t FrontSector(const MAP& map, int32_t linedef);
+int32_t BackSector(const MAP& map, int32_t linedef);
+
+// A selection list holding exactly these items, in this order.
+SELECTION_LIST List(std::vector<int32_t> items);
 
 }  // namespace tessaly::test

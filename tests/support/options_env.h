@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/options.h"
 #include "support/fixtures.h"
@@ -39,6 +40,11 @@ struct OptionsEnv {
 
   std::filesystem::path Folder() const { return home.path / "xdg" / "ZEPH Tessaly"; }
   std::filesystem::path File() const { return Folder() / "tessaly.cfg"; }
+  // Writes `text` as the editor configuration file, making its folder first.
+  void WriteEditorConfig(const std::string& text) const {
+    std::filesystem::create_directories(Folder());
+    WriteFileBytes(File(), std::vector<uint8_t>(text.begin(), text.end()));
+  }
 
   ~OptionsEnv() { g_lpcfgMain.reset(); }
 };
