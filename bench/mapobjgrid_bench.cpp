@@ -112,6 +112,17 @@ void BM_NearestVertexScanNearVertices(benchmark::State& state) {
 }
 BENCHMARK(BM_NearestVertexScanNearVertices)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// With a predicate, as stitching asks: vertices not being dragged (here all of them).
+void BM_NearestConditionedVertexGrid(benchmark::State& state) {
+  const MAP* map = LoadedMap12();
+  MogPtr grid = map ? CreateConditionedVertexMOG(*map, VertexNotDragging, nullptr) : nullptr;
+  RunQueries(state, [&](const MAP& m, int32_t x, int32_t y) {
+    int32_t d;
+    return NearestConditionedVertex(m, grid.get(), x, y, &d, VertexNotDragging, nullptr);
+  });
+}
+BENCHMARK(BM_NearestConditionedVertexGrid)->Unit(benchmark::kMillisecond);
+
 void BM_NearestLinedefGrid(benchmark::State& state) {
   const MAP* map = LoadedMap12();
   MogPtr grid = map ? CreateLinedefMOG(*map) : nullptr;

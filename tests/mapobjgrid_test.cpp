@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <utility>
 #include <vector>
@@ -193,9 +194,16 @@ TEST(MapObjGrid, NearestVertexQueriesHandleTiesNeighboursAndEmptyCells) {
       {"equal distance across cells: lower index", {{150, 150}, {250, 150}}, {200, 150}, 0, 50},
       {"nearer vertex in the neighbouring cell", {{290, 150}, {195, 150}}, {210, 150}, 1, 15},
       {"truncated distances tie across cells", {{188, 150}, {242, 155}}, {215, 150}, 0, 27},
+      // 13.93 and 13.0 both truncate to 13: the lower index wins though farther.
+      {"truncated distances tie in one cell", {{228, 155}, {228, 150}}, {215, 150}, 0, 13},
       // Rings keep growing past empty cells until something is found.
       {"far from everything", {{50, 50}}, {750, 750}, 0, 989},
       {"query outside the grid", {{700, 20}}, {-20000, 30000}, 0, 36431},
+      // Differences past the 16-bit range: both vertices look equally far at first.
+      {"query far beyond the coordinate range", {{0, 0}, {799, 0}}, {100000, 0}, 1, 99201},
+      {"query far beyond the coordinate range, diagonally", {{0, 0}, {799, 799}}, {-70000, 90000}, 1, 113882},
+      // Farther than 2^31 - 1: found all the same, the distance saturated.
+      {"query at the ends of the 32-bit range", {{0, 0}}, {INT32_MIN, INT32_MAX}, 0, 2147483647},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,6 +215,41 @@ TEST(MapObjGrid, NearestVertexQueriesHandleTiesNeighboursAndEmptyCells) {
     EXPECT_EQ(NearestVertex(*f.map, nullptr, c.query.x, c.query.y, &scanDistance), c.index);
     EXPECT_EQ(scanDistance, c.distance);
   }
+}
+
+TEST(MapObjGrid, NearestVertexPassesOverRefusedAndDeletedVerticesToFartherOnesInTheSameCell) {
+  EightByEight f;
+  for (int32_t x : {150, 170, 190}) f.Vertex(x, 150);
+  auto notFirst = [](const MAP&, int32_t v, const void*) { return v != 0; };
+  auto last = [](const MAP&, int32_t v, const void*) { return v == 2; };
+  struct Case {
+    const char* what;
+    MOGPREDICATE predicate;
+    Point query;
+    int32_t index, distance;
+  };
+  const Case cases[] = {
+      {"nearest refused", notFirst, {150, 150}, 1, 20},
+      {"nearest two refused", last, {150, 150}, 2, 40},
+      {"tied nearest refused", notFirst, {160, 150}, 1, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t gridDistance = -1, scanDistance = -1;
+    EXPECT_EQ(NearestConditionedVertex(*f.map, f.grid.get(), c.query.x, c.query.y, &gridDistance, c.predicate,
+                                       nullptr),
+              c.index);
+    EXPECT_EQ(gridDistance, c.distance);
+    EXPECT_EQ(
+        NearestConditionedVertex(*f.map, nullptr, c.query.x, c.query.y, &scanDistance, c.predicate, nullptr),
+        c.index);
+    EXPECT_EQ(scanDistance, c.distance);
+  }
+  // After deletions the grid lists vertices that are gone; they are passed over.
+  f.map->iVertices = 1;
+  int32_t d = -1;
+  EXPECT_EQ(NearestVertex(*f.map, f.grid.get(), 190, 150, &d), 0);
+  EXPECT_EQ(d, 40);
 }
 
 TEST(MapObjGrid, QueriesFindingNothingAnswerMinusOneAndTheirNothingDistance) {
@@ -489,6 +532,36 @@ TEST_F(Map12, GridQueriesGiveExactlyTheFullScanAnswerAtRandomPoints) {
       }
   }
   EXPECT_GT(ties, 0) << "the points should include ties";
+
+  // Points near vertices, where another vertex now and then lies at the same
+  // truncated but a different exact distance as the answer.
+  int vertexTies = 0;
+  std::uniform_int_distribution<int32_t> offset(-12, 12);
+  for (int i = 0; i < 1000; ++i) {
+    const VERTEX& near = map.vertices[rng() % map.iVertices];
+    const Point p{near.x + offset(rng), near.y + offset(rng)};
+    SCOPED_TRACE(testing::Message() << "point near a vertex " << p.x << "," << p.y);
+    int32_t d, dg, ds;
+    const int32_t v = NearestVertex(map, vertices.get(), p.x, p.y, &d);
+    ASSERT_EQ(v, NearestVertex(map, nullptr, p.x, p.y, &ds));
+    ASSERT_EQ(d, ds);
+    ASSERT_EQ(NearestConditionedVertex(map, oddVertices.get(), p.x, p.y, &dg, OddIndex, nullptr),
+              NearestConditionedVertex(map, nullptr, p.x, p.y, &ds, OddIndex, nullptr));
+    ASSERT_EQ(dg, ds);
+    // The rule itself, written out: smallest truncated distance, then lowest index.
+    auto exact = [&](int32_t w) { return std::hypot(map.vertices[w].x - p.x, map.vertices[w].y - p.y); };
+    int32_t expected = 0;
+    for (int32_t w = 1; w < map.iVertices; ++w)
+      if (static_cast<int32_t>(exact(w)) < static_cast<int32_t>(exact(expected))) expected = w;
+    ASSERT_EQ(v, expected);
+    ASSERT_EQ(d, static_cast<int32_t>(exact(v)));
+    for (int32_t w = 0; w < map.iVertices; ++w)
+      if (static_cast<int32_t>(exact(w)) == d && exact(w) != exact(v)) {
+        ++vertexTies;
+        break;
+      }
+  }
+  EXPECT_GT(vertexTies, 0) << "the points should include vertices at different distances truncating alike";
 
   for (int i = 0; i < 300; ++i) {
     const int32_t l = static_cast<int32_t>(rng() % map.iLinedefs);

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/marks.h"
 
 namespace tessaly {
@@ -115,6 +119,11 @@ inline uint64_t SquaredDistance(int64_t dx, int64_t dy) {
 
 // The exact integer square root: the truncated distance of a squared one.
 uint64_t TruncatedSqrt(uint64_t n) {
+  // Below 2^52 the double square root truncates to the exact root: short of the next
+  // square k^2 it stays at least 1/(2k) below k, more than its rounding error.
+  if (n < (uint64_t(1) << 52))
+    return static_cast<uint64_t>(
+        static_cast<int64_t>(std::sqrt(static_cast<double>(static_cast<int64_t>(n)))));
   uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
   while (r * r > n) --r;
   while ((r + 1) * (r + 1) <= n) ++r;
@@ -356,9 +365,6 @@ int32_t SectorFromNearestLinedef(const MAP& map, double x, double y, MOGPREDICAT
   return SideSector(map, nearest, sideOf(nearest) ? 0 : 1);
 }
 
-// Vertex grids keep each cell's positions sorted along the cells' longer side.
-bool SortedByX(const MOG& grid) { return grid.cellWidth >= grid.cellHeight; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -432,15 +438,22 @@ void AddVertexToMOG(MOG& grid, const MAP& map, int32_t vertex) {
   const size_t cell = static_cast<size_t>(c) * grid.rows + r;
   if (grid.vertexCells.size() != grid.cells.size()) {
     grid.vertexCells.resize(grid.cells.size());
-    for (size_t i = 0; i < grid.cells.size(); ++i) grid.vertexCells[i].reserve(grid.cells[i].items.capacity());
+    for (size_t i = 0; i < grid.cells.size(); ++i)
+      grid.vertexCells[i].blocks.reserve((grid.cells[i].items.capacity() + 7) / 8);
   }
   AddToDynamicIntArray(grid.cells[cell], vertex);
-  std::vector<MOGVERTEX>& kept = grid.vertexCells[cell];
-  const MOGVERTEX entry{vertex, v.x, v.y};
-  const bool byX = SortedByX(grid);
-  kept.insert(std::upper_bound(kept.begin(), kept.end(), entry,
-                               [byX](const MOGVERTEX& a, const MOGVERTEX& b) { return byX ? a.x < b.x : a.y < b.y; }),
-              entry);
+  MOGVERTEXCELL& kept = grid.vertexCells[cell];
+  if (kept.count % 8 == 0) kept.blocks.emplace_back();
+  MOGVERTEXBLOCK& block = kept.blocks.back();
+  const int32_t at = kept.count % 8;
+  block.x[at] = v.x;
+  block.y[at] = v.y;
+  block.index[at] = vertex;
+  ++kept.count;
+  kept.left = std::min(kept.left, v.x);
+  kept.right = std::max(kept.right, v.x);
+  kept.bottom = std::min(kept.bottom, v.y);
+  kept.top = std::max(kept.top, v.y);
 }
 
 void AddLinedefToMOG(MOG& grid, const MAP& map, int32_t linedef) {
@@ -506,42 +519,182 @@ namespace {
 
 bool ValidIndex(int32_t index, int32_t count) { return static_cast<uint32_t>(index) < static_cast<uint32_t>(count); }
 
-// The vertices of a grid cell, through the positions kept with them where the two
-// lists agree, else through the map.
+// Whether the grid keeps vertex positions (AddVertexToMOG gives it them).
+bool KeepsPositions(const MOG& grid) { return grid.vertexCells.size() == grid.cells.size(); }
+
+// The vertices of a grid cell, through the positions kept with them, else (a grid
+// filled by other means) through the map.
 template <class Consider>
 void ForEachVertexInCell(const MAP& map, const MOG& grid, size_t cell, Consider consider) {
-  const std::vector<int32_t>& items = grid.cells[cell].items;
-  if (grid.vertexCells.size() == grid.cells.size() && grid.vertexCells[cell].size() == items.size()) {
-    for (const MOGVERTEX& e : grid.vertexCells[cell]) consider(e.index, e.x, e.y);
+  if (KeepsPositions(grid)) {
+    const MOGVERTEXCELL& kept = grid.vertexCells[cell];
+    for (int32_t i = 0; i < kept.count; ++i) {
+      const MOGVERTEXBLOCK& block = kept.blocks[static_cast<size_t>(i / 8)];
+      consider(block.index[i % 8], block.x[i % 8], block.y[i % 8]);
+    }
   } else {
     const VERTEX* vertices = map.vertices.get();
-    for (int32_t v : items)
+    for (int32_t v : grid.cells[cell].items)
       if (ValidIndex(v, map.iVertices)) consider(v, vertices[v].x, vertices[v].y);
   }
 }
 
-// Calls consider(entry) on the kept vertices of one cell whose coordinate along the
-// sorted side lies within reach() (squared) of the point's, outwards from the point
-// in each direction: in a long cell most vertices lie too far along it.
-template <bool kByX, class Reach, class Consider>
-void ScanSortedCell(const std::vector<MOGVERTEX>& entries, int32_t x, int32_t y, Reach reach, Consider consider) {
-  auto along = [](const MOGVERTEX& e) -> int64_t { return kByX ? e.x : e.y; };
-  const int64_t q = kByX ? x : y;
-  const MOGVERTEX* first = entries.data();
-  const MOGVERTEX* last = first + entries.size();
-  const MOGVERTEX* split =
-      std::lower_bound(first, last, q, [&](const MOGVERTEX& e, int64_t value) { return along(e) < value; });
-  for (const MOGVERTEX* e = split; e != last; ++e) {
-    const int64_t gap = along(*e) - q;
-    if (static_cast<uint64_t>(gap * gap) >= reach()) break;
-    consider(*e);
+// Squared distance from the point to the box of a cell's kept vertices; an empty cell
+// lies at least 32768 away from any point.
+uint64_t KeptBoxDistSq(const MOGVERTEXCELL& kept, int32_t x, int32_t y) {
+  // Written as selections of values, which compile without branches.
+  const int64_t l = int64_t(kept.left) - x, r = int64_t(x) - kept.right;
+  const int64_t b = int64_t(kept.bottom) - y, t = int64_t(y) - kept.top;
+  int64_t dx = l > r ? l : r, dy = b > t ? b : t;
+  dx = dx > 0 ? dx : 0;
+  dy = dy > 0 ? dy : 0;
+  return SquaredDistance(dx, dy);
+}
+
+// The cell of a coordinate for search bounds, in 32-bit division (much the cheaper):
+// coordinates far outside the grid are clamped first, which keeps their border cell.
+int32_t CellOf(int64_t v, int32_t origin, int32_t size, int32_t count) {
+  constexpr int64_t kFar = int64_t(1) << 18;  // beyond every grid's extent
+  const int32_t offset = static_cast<int32_t>(std::clamp<int64_t>(v, -kFar, kFar)) - origin;
+  return std::clamp(offset / size, 0, count - 1);
+}
+
+int16_t ClampToInt16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+
+// Calls consider(index, x, y) on every kept vertex of the cell that may be nearer to
+// (x, y) than the best so far (squared distance below reach()) and, of those, only on
+// the ones at the cell's smallest truncated distance: anything farther loses to them,
+// unless consider() refused one of them (returned true), when the others within reach
+// are considered too. Eight vertices at a time get, without a branch, a lower bound of
+// their squared distance in 32 bits: the point clamped into the 16-bit range (which
+// brings it no farther from any vertex) and differences saturated to +-32767. Below
+// 32767^2 the bound is exact, so the cell's nearest is known before any vertex is
+// considered and most cells are dismissed whole; consider() measures exactly.
+template <class Reach, class Consider>
+void ScanKeptCell(const MOGVERTEXCELL& kept, int32_t x, int32_t y, Reach reach, Consider consider) {
+  const MOGVERTEXBLOCK* blocks = kept.blocks.data();
+  const size_t count = static_cast<size_t>(kept.count), used = (count + 7) / 8;
+#if defined(__SSE2__)
+  // The bounds of up to kHeld blocks stay in registers or on the stack between the two
+  // passes; a larger cell computes them again.
+  constexpr size_t kHeld = 16;
+  if (used == 0) return;
+  const __m128i px = _mm_set1_epi16(ClampToInt16(x)), py = _mm_set1_epi16(ClampToInt16(y));
+  const __m128i floor = _mm_set1_epi16(-32767);
+  const __m128i top = _mm_set1_epi32(INT32_MAX);
+  const __m128i lanes03 = _mm_setr_epi32(0, 1, 2, 3), lanes47 = _mm_setr_epi32(4, 5, 6, 7);
+  // The bounds of one block, lanes past the end at 2^31 - 1 (selected without a branch).
+  auto bounds = [&](size_t b, __m128i& low, __m128i& high) {
+    const __m128i xs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks[b].x));
+    const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks[b].y));
+    const __m128i dx = _mm_max_epi16(_mm_subs_epi16(xs, px), floor);
+    const __m128i dy = _mm_max_epi16(_mm_subs_epi16(ys, py), floor);
+    const __m128i l = _mm_unpacklo_epi16(dx, dy), h = _mm_unpackhi_epi16(dx, dy);
+    const __m128i filled = _mm_set1_epi32(static_cast<int32_t>(std::min<size_t>(count - 8 * b, 8)));
+    low = _mm_or_si128(_mm_madd_epi16(l, l), _mm_andnot_si128(_mm_cmpgt_epi32(filled, lanes03), top));
+    high = _mm_or_si128(_mm_madd_epi16(h, h), _mm_andnot_si128(_mm_cmpgt_epi32(filled, lanes47), top));
+  };
+  auto minimum = [](__m128i a, __m128i b) {
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+  };
+  __m128i held[2 * kHeld];
+  __m128i nearest = top;
+  for (size_t b = 0; b < used; ++b) {
+    __m128i low, high;
+    bounds(b, low, high);
+    if (b < kHeld) {
+      held[2 * b] = low;
+      held[2 * b + 1] = high;
+    }
+    nearest = minimum(nearest, minimum(low, high));
   }
-  for (const MOGVERTEX* e = split; e != first;) {
-    --e;
-    const int64_t gap = q - along(*e);
-    if (static_cast<uint64_t>(gap * gap) >= reach()) break;
-    consider(*e);
+  nearest = minimum(nearest, _mm_shuffle_epi32(nearest, _MM_SHUFFLE(1, 0, 3, 2)));
+  nearest = minimum(nearest, _mm_shuffle_epi32(nearest, _MM_SHUFFLE(2, 3, 0, 1)));
+  const uint64_t least = static_cast<uint32_t>(_mm_cvtsi128_si32(nearest));
+  uint64_t limit = reach();
+  if (least >= limit) return;
+  constexpr uint64_t kExactBelow = uint64_t(32767) * 32767;
+  if (least < kExactBelow) {
+    const uint64_t d = TruncatedSqrt(least);
+    limit = std::min(limit, (d + 1) * (d + 1));
   }
+  // Considers the vertices whose bound lies below `below`; true when one was refused.
+  auto admit = [&](uint64_t below) {
+    // Every bound is below 2^31 - 1: a limit beyond it admits them all.
+    const __m128i within = _mm_set1_epi32(static_cast<int32_t>(std::min<uint64_t>(below, INT32_MAX)));
+    bool refused = false;
+    for (size_t b = 0; b < used; ++b) {
+      __m128i low, high;
+      if (b < kHeld) {
+        low = held[2 * b];
+        high = held[2 * b + 1];
+      } else {
+        bounds(b, low, high);
+      }
+      unsigned lanes =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(within, low)))) |
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(within, high)))) << 4;
+      while (lanes) {
+        const unsigned lane = static_cast<unsigned>(__builtin_ctz(lanes));
+        lanes &= lanes - 1;
+        refused |= consider(blocks[b].index[lane], blocks[b].x[lane], blocks[b].y[lane]);
+      }
+    }
+    return refused;
+  };
+  // A refused vertex among the nearest leaves the farther ones in the running.
+  if (admit(limit) && limit < reach()) admit(reach());
+#else
+  (void)reach;
+  for (size_t i = 0; i < count; ++i)
+    consider(blocks[i / 8].index[i % 8], blocks[i / 8].x[i % 8], blocks[i / 8].y[i % 8]);
+#endif
+}
+
+// The nearest-vertex search through the kept positions. The point's own cell comes
+// first; while nothing is found, the box of cells scanned grows by a column or a row
+// on the side nearest to the point. What is found, at truncated distance d, bounds the
+// rest to the cells meeting the square of half-side d around the point (a vertex as
+// near lies within it). Cells whose kept vertices' box lies out of reach are skipped.
+template <class Consider>
+void SearchKeptVertices(const MOG& g, int32_t x, int32_t y, NearestVertexSoFar& best, Consider consider) {
+  auto reach = [&] { return best.reach; };
+  // Scans the cell unless it is empty or the box of its vertices lies out of reach.
+  auto visit = [&](int32_t c, int32_t r) {
+    const MOGVERTEXCELL& kept = g.vertexCells[static_cast<size_t>(c) * g.rows + r];
+    if (kept.count > 0 && KeptBoxDistSq(kept, x, y) < best.reach) ScanKeptCell(kept, x, y, reach, consider);
+  };
+  const int64_t ox = g.originX, oy = g.originY, w = g.cellWidth, h = g.cellHeight;
+  const int32_t c0 = CellOf(x, g.originX, g.cellWidth, g.columns),
+                r0 = CellOf(y, g.originY, g.cellHeight, g.rows);
+  visit(c0, r0);
+  int32_t left = c0, right = c0, bottom = r0, top = r0;
+  while (best.index < 0) {
+    constexpr int64_t kNoSide = INT64_MAX;
+    const int64_t dl = left > 0 ? x - (ox + left * w) : kNoSide;
+    const int64_t dr = right < g.columns - 1 ? ox + (right + 1) * w - x : kNoSide;
+    const int64_t db = bottom > 0 ? y - (oy + bottom * h) : kNoSide;
+    const int64_t dt = top < g.rows - 1 ? oy + (top + 1) * h - y : kNoSide;
+    const int64_t m = std::min(std::min(dl, dr), std::min(db, dt));
+    if (m == kNoSide) return;  // the whole grid holds nothing
+    if (m == dl || m == dr) {
+      const int32_t c = m == dl ? --left : ++right;
+      for (int32_t r = bottom; r <= top; ++r) visit(c, r);
+    } else {
+      const int32_t r = m == db ? --bottom : ++top;
+      for (int32_t c = left; c <= right; ++c) visit(c, r);
+    }
+  }
+  const int64_t d = static_cast<int64_t>(best.distance);
+  const int32_t cl = CellOf(x - d, g.originX, g.cellWidth, g.columns);
+  const int32_t cr = CellOf(x + d, g.originX, g.cellWidth, g.columns);
+  const int32_t rb = CellOf(y - d, g.originY, g.cellHeight, g.rows);
+  const int32_t rt = CellOf(y + d, g.originY, g.cellHeight, g.rows);
+  // The cells of that square, less the box already scanned.
+  for (int32_t c = cl; c <= cr; ++c)
+    for (int32_t r = rb; r <= rt; ++r)
+      if (c < left || c > right || r < bottom || r > top) visit(c, r);
 }
 
 }  // namespace
@@ -550,27 +703,23 @@ int32_t NearestConditionedVertex(const MAP& map, const MOG* grid, int32_t x, int
                                  MOGPREDICATE predicate, const void* data) {
   NearestVertexSoFar best;
   const int32_t count = map.iVertices;
+  // True when the vertex would have won but is refused.
   auto consider = [&](int32_t v, int32_t vx, int32_t vy) {
     const uint64_t n = SquaredDistance(int64_t(vx) - x, int64_t(vy) - y);
-    if (n >= best.reach) return;  // most candidates fail here
-    if (!best.Beaten(n, v) || !ValidIndex(v, count)) return;  // a grid gone stale by deletions
-    if (predicate && !predicate(map, v, data)) return;
+    if (n >= best.reach || !best.Beaten(n, v)) return false;  // most candidates fail here
+    if (!ValidIndex(v, count)) return true;                   // a grid gone stale by deletions
+    if (predicate && !predicate(map, v, data)) return true;
     best.Take(n, v);
+    return false;
   };
-  if (grid) {
-    const bool positions = grid->vertexCells.size() == grid->cells.size();
-    const bool byX = SortedByX(*grid);
-    auto reach = [&] { return best.reach; };
-    auto kept = [&](const MOGVERTEX& e) { consider(e.index, e.x, e.y); };
-    ScanCellsAroundPoint(*grid, x, y, reach, [&](int32_t c, int32_t r) {
-      const size_t cell = static_cast<size_t>(c) * grid->rows + r;
-      if (!positions || grid->vertexCells[cell].size() != grid->cells[cell].items.size()) {
-        ForEachVertexInCell(map, *grid, cell, consider);
-        return;
-      }
-      if (byX) ScanSortedCell<true>(grid->vertexCells[cell], x, y, reach, kept);
-      else ScanSortedCell<false>(grid->vertexCells[cell], x, y, reach, kept);
-    });
+  if (grid && KeepsPositions(*grid)) {
+    SearchKeptVertices(*grid, x, y, best, consider);
+  } else if (grid) {
+    ScanCellsAroundPoint(
+        *grid, x, y, [&] { return best.reach; },
+        [&](int32_t c, int32_t r) {
+          ForEachVertexInCell(map, *grid, static_cast<size_t>(c) * grid->rows + r, consider);
+        });
   } else {
     const VERTEX* vertices = map.vertices.get();
     for (int32_t v = 0; v < count; ++v) consider(v, vertices[v].x, vertices[v].y);

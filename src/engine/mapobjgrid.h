@@ -12,11 +12,12 @@
 //   cover the grid: -1), then keeps growing them while a ring could still hold an
 //   object at a distance not above the best, looking only into cells that could.
 // - A vertex grid also keeps each listed vertex's position beside its index
-//   (vertexCells), so that the nearest-vertex search reads one small contiguous list
-//   per cell instead of scattered map records. The position is the one the vertex had
-//   when added: a grid is stale after its vertices move, as after deletions. A cell
-//   whose list and position list differ in length (cells changed by other means) is
-//   read through the map.
+//   (vertexCells), with the box of each cell's vertices, so that the nearest-vertex
+//   search reads small contiguous arrays, eight positions at a time, and skips cells
+//   whose vertices all lie out of reach. The position is the one the vertex had when
+//   added: a grid is stale after its vertices move, as after deletions. Cells are to
+//   be filled through AddVertexToMOG and AddLinedefToMOG only; a grid without kept
+//   positions (filled by other means) is read through the map.
 // - Half-line functions take points in doubled coordinates (map units times two), so
 //   that linedef midpoints are integers; their products are 64-bit.
 #pragma once
@@ -31,10 +32,18 @@
 
 namespace tessaly {
 
-// A vertex listed in a vertex grid, with the position it had when added.
-struct MOGVERTEX {
-  int32_t index;
-  int16_t x, y;
+// Eight vertices of a vertex grid cell, indices with the positions they had when added.
+struct MOGVERTEXBLOCK {
+  int16_t x[8], y[8];
+  int32_t index[8];
+};
+
+// The vertices of one vertex grid cell, eight to a block in the order added (the last
+// block's entries past `count` unused), and the box of them (left > right while empty).
+struct MOGVERTEXCELL {
+  std::vector<MOGVERTEXBLOCK> blocks;
+  int32_t count = 0;
+  int16_t left = 32767, bottom = 32767, right = -32768, top = -32768;
 };
 
 struct MOG {
@@ -43,7 +52,7 @@ struct MOG {
   int16_t originX = 0, originY = 0;       // lower-left corner of cell (0, 0)
   std::vector<DYNAMICINTARRAY> cells;     // cell (c, r) is cells[c * rows + r]
   // Beside cells[i], the same vertices with their positions (vertex grids only).
-  std::vector<std::vector<MOGVERTEX>> vertexCells;
+  std::vector<MOGVERTEXCELL> vertexCells;
 };
 
 using MogPtr = std::unique_ptr<MOG>;
