@@ -821,7 +821,7 @@ TEST(EditingSummaries, RequiredTexturesFollowHeightsAndSky) {
   struct Case {
     const char* what;
     bool front, back;
-    test::SectorSpec f, b;
+    test::SectorDesc f, b;
     const char* sky;
     int bits;
   } cases[] = {

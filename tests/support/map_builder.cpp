@@ -31,26 +31,26 @@ std::vector<int32_t> AddPoints(MAP& map, const std::vector<Point>& points) {
   return out;
 }
 
-int32_t AddSectorRecord(MAP& map, const SectorSpec& spec) {
+int32_t AddSectorRecord(MAP& map, const SectorDesc& desc) {
   SECTOR& s = map.sectors[map.iSectors];
   s = SECTOR{};
-  s.hfloor = spec.floor;
-  s.hceiling = spec.ceiling;
-  PutName(s.tfloor, spec.floorFlat);
-  PutName(s.tceiling, spec.ceilingFlat);
+  s.hfloor = desc.floor;
+  s.hceiling = desc.ceiling;
+  PutName(s.tfloor, desc.floorFlat);
+  PutName(s.tceiling, desc.ceilingFlat);
   s.brightness = 160;
-  s.tag = spec.tag;
+  s.tag = desc.tag;
   return map.iSectors++;
 }
 
-int32_t AddSide(MAP& map, int32_t sector, const SideSpec& spec) {
+int32_t AddSide(MAP& map, int32_t sector, const SideDesc& desc) {
   SIDEDEF& sd = map.sidedefs[map.iSidedefs];
   sd = SIDEDEF{};
-  sd.tx = spec.xoffset;
-  sd.ty = spec.yoffset;
-  PutName(sd.upper, spec.upper);
-  PutName(sd.middle, spec.middle);
-  PutName(sd.lower, spec.lower);
+  sd.tx = desc.xoffset;
+  sd.ty = desc.yoffset;
+  PutName(sd.upper, desc.upper);
+  PutName(sd.middle, desc.middle);
+  PutName(sd.lower, desc.lower);
   sd.sector = static_cast<int16_t>(sector);
   return map.iSidedefs++;
 }
@@ -83,9 +83,9 @@ std::vector<int32_t> AddLoopOf(MAP& map, const std::vector<Point>& points, int32
   return AddLoop(map, AddPoints(map, points), sector);
 }
 
-Polygon AddPolygon(MAP& map, const std::vector<Point>& points, const SectorSpec& spec) {
+Polygon AddPolygon(MAP& map, const std::vector<Point>& points, const SectorDesc& desc) {
   Polygon p;
-  p.sector = AddSectorRecord(map, spec);
+  p.sector = AddSectorRecord(map, desc);
   p.vertices = AddPoints(map, points);
   p.linedefs = AddLoop(map, p.vertices, p.sector);
   return p;

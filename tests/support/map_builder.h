@@ -23,13 +23,13 @@ struct Point {
   int32_t x, y;
 };
 
-struct SectorSpec {
+struct SectorDesc {
   int16_t floor = 0, ceiling = 128;
   std::string floorFlat = "FLAT1", ceilingFlat = "FLAT2";
   int16_t tag = 0;
 };
 
-struct SideSpec {
+struct SideDesc {
   std::string upper = "-", middle = "-", lower = "-";
   int16_t xoffset = 0, yoffset = 0;
 };
@@ -45,8 +45,8 @@ MapPtr NewMap();
 
 int32_t AddPoint(MAP& map, int32_t x, int32_t y);
 std::vector<int32_t> AddPoints(MAP& map, const std::vector<Point>& points);
-int32_t AddSectorRecord(MAP& map, const SectorSpec& spec = {});
-int32_t AddSide(MAP& map, int32_t sector, const SideSpec& spec = {});
+int32_t AddSectorRecord(MAP& map, const SectorDesc& desc = {});
+int32_t AddSide(MAP& map, int32_t sector, const SideDesc& desc = {});
 // A linedef a->b with a front sidedef of `front` and a back sidedef of `back` (-1: no
 // sidedef on that side); flags follow the sides: two-sided, or impassable.
 int32_t AddLine(MAP& map, int32_t a, int32_t b, int32_t front, int32_t back = -1);
@@ -54,7 +54,7 @@ int32_t AddLine(MAP& map, int32_t a, int32_t b, int32_t front, int32_t back = -1
 void AddBackSide(MAP& map, int32_t linedef, int32_t sector);
 // New vertices at the points and a closed loop of linedefs through them, all facing a
 // new sector on their front.
-Polygon AddPolygon(MAP& map, const std::vector<Point>& points, const SectorSpec& spec = {});
+Polygon AddPolygon(MAP& map, const std::vector<Point>& points, const SectorDesc& desc = {});
 // A closed loop through existing vertices, fronts facing `sector` (may be -1).
 std::vector<int32_t> AddLoop(MAP& map, const std::vector<int32_t>& vertices, int32_t sector);
 // New vertices at the points and a closed loop through them, fronts facing `sector`.
