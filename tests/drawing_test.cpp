@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +28,6 @@
 #include "wad/map.h"
 #include "wad/wad.h"
 
-extern char** environ;
 
 namespace tessaly {
 namespace {
@@ -1005,21 +1001,7 @@ MapPtr LoadMap(const std::filesystem::path& path, const char* name) {
 
 // The exit status of zdbsp building the nodes of MAP01, or -1 when it did not run.
 int RunNodeBuilder(const std::filesystem::path& in, const std::filesystem::path& out) {
-  const std::string inName = in.string(), outName = out.string();
-  std::vector<std::string> args = {"zdbsp", "-R", "-m", "MAP01", "-o", outName, inName};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int started = posix_spawnp(&pid, "zdbsp", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return test::RunProgram("zdbsp", {"-R", "-m", "MAP01", "-o", out.string(), in.string()});
 }
 
 // The sectors of every sidedef and linedef that differs between the two maps, and every

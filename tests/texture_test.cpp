@@ -1,9 +1,6 @@
 #include "render/texture.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <map>
@@ -687,27 +684,12 @@ TEST(TexturePreview, SmallTexturesAreCentredAndLargeOnesScaledToTouchTheBox) {
 
 // ---- The command-line tool ------------------------------------------------------------
 
-extern "C" char** environ;
 
 // Runs "tessaly-tool texture" with the arguments (no shell) and gives its exit status.
 int RunTool(const std::vector<std::string>& args) {
-  std::string tool = std::string(TESSALY_BINARY_DIR) + "/tessaly-tool";
-  std::string command = "texture";
-  std::vector<char*> argv{tool.data(), command.data()};
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> all{"texture"};
+  all.insert(all.end(), args.begin(), args.end());
+  return test::RunProgram(TESSALY_BINARY_DIR "/tessaly-tool", all);
 }
 
 TEST(TextureTool, WritesTheDecodedImageAsAnRgbaPngAndFailsForMissingNames) {

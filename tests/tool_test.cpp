@@ -1,8 +1,5 @@
 // Runs the built tessaly-tool as a level designer's script would.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <fstream>
@@ -16,7 +13,6 @@
 #include "wad/map.h"
 #include "wad/wad.h"
 
-extern char** environ;
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -38,26 +34,10 @@ std::string ReadText(const fs::path& path) {
 
 ToolRun RunTool(const std::vector<std::string>& args) {
   TempDir dir("tool-run");
-  const std::string out = (dir / "out").string(), err = (dir / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string program = TESSALY_BINARY_DIR "/tessaly-tool";
-  std::vector<char*> argv{program.data()};
-  std::vector<std::string> copies(args);
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
   ToolRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadText(out);
-  run.err = ReadText(err);
+  run.status = RunProgram(TESSALY_BINARY_DIR "/tessaly-tool", args, dir / "out", dir / "err");
+  run.out = ReadText(dir / "out");
+  run.err = ReadText(dir / "err");
   return run;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "config/options.h"
 #include "engine/fof.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
@@ -34,13 +35,6 @@ constexpr int kMsgExecutableFilter = 328;
 bool IsDirectory(const fs::path& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
-}
-
-fs::path ProgramFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return exe.parent_path();
 }
 
 // Cuts `text` to capacity - 1 units and terminates it; nothing for capacity 0.
