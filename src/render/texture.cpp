@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "foundation/bytes.h"
 #include "foundation/general.h"
 #include "foundation/text.h"
 #include "wad/soc.h"
@@ -22,12 +23,7 @@ constexpr size_t kTexturePatchSize = 10;        // x, y, PNAMES index, two unuse
 constexpr size_t kPnamesEntrySize = 8;
 constexpr size_t kPaletteBytes = 768;
 
-uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-int16_t SLE16(const uint8_t* p) { return static_cast<int16_t>(LE16(p)); }
-uint32_t LE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+int16_t SLE16(const uint8_t* p) { return static_cast<int16_t>(ReadLE16(p)); }
 
 // An 8-byte name field up to its first zero byte.
 std::string_view Name8(const uint8_t* p) {
@@ -67,13 +63,13 @@ struct TextureEntry {
 template <typename Fn>
 void ForEachTextureEntry(const std::vector<uint8_t>& lump, Fn&& fn) {
   if (lump.size() < 4) return;
-  int64_t count = static_cast<int32_t>(LE32(lump.data()));
+  int64_t count = static_cast<int32_t>(ReadLE32(lump.data()));
   if (count < 0 || 4 + 4 * count > static_cast<int64_t>(lump.size())) return;
   for (int64_t i = 0; i < count; ++i) {
-    uint64_t offset = LE32(lump.data() + 4 + 4 * i);
+    uint64_t offset = ReadLE32(lump.data() + 4 + 4 * i);
     if (offset + kTextureEntryHeaderSize > lump.size()) continue;
     const uint8_t* e = lump.data() + offset;
-    uint16_t patchCount = LE16(e + 20);
+    uint16_t patchCount = ReadLE16(e + 20);
     if (offset + kTextureEntryHeaderSize + uint64_t{patchCount} * kTexturePatchSize > lump.size()) continue;
     TextureEntry entry{Name8(e), SLE16(e + 12), SLE16(e + 14), e + kTextureEntryHeaderSize, patchCount};
     if (!fn(entry)) return;
@@ -83,7 +79,7 @@ void ForEachTextureEntry(const std::vector<uint8_t>& lump, Fn&& fn) {
 // The PNAMES entry count, or -1 when the count does not fit the lump.
 int64_t PnamesCount(const std::vector<uint8_t>& lump) {
   if (lump.size() < 4) return -1;
-  int64_t count = static_cast<int32_t>(LE32(lump.data()));
+  int64_t count = static_cast<int32_t>(ReadLE32(lump.data()));
   if (count < 0 || 4 + count * static_cast<int64_t>(kPnamesEntrySize) > static_cast<int64_t>(lump.size()))
     return -1;
   return count;
@@ -223,7 +219,7 @@ TexturePtr LoadWallTexture(const TEXTUREDIRECTORY& dir, std::string_view name,
     IndexedImage image(RoundUpTo4(found->width), found->height);
     for (uint16_t k = 0; k < found->patchCount; ++k) {
       const uint8_t* p = found->patches + k * kTexturePatchSize;
-      uint16_t index = LE16(p + 4);
+      uint16_t index = ReadLE16(p + 4);
       if (index >= pnamesCount) continue;
       DrawPatch(image, dir.wads, Name8(dir.pnames->data() + 4 + size_t{index} * kPnamesEntrySize), SLE16(p),
                 SLE16(p + 2));
@@ -437,12 +433,12 @@ bool DoomPictureToDIB(uint8_t* pixels, uint8_t* drawn, const uint8_t* picture, s
   if (!ValidSide(columns) || !ValidSide(rows)) return false;
   if (kPictureHeaderSize + 4 * static_cast<uint64_t>(columns) > length) return false;
   for (int32_t c = 0; c < columns; ++c)
-    if (LE32(picture + kPictureHeaderSize + 4 * c) >= length) return false;
+    if (ReadLE32(picture + kPictureHeaderSize + 4 * c) >= length) return false;
 
   for (int32_t c = 0; c < columns; ++c) {
     int64_t dx = int64_t{x} + c;
     if (dx < 0 || dx >= width) continue;
-    size_t pos = LE32(picture + kPictureHeaderSize + 4 * c);
+    size_t pos = ReadLE32(picture + kPictureHeaderSize + 4 * c);
     while (pos < length && picture[pos] != 0xFF) {
       if (pos + 1 >= length) break;
       int64_t top = picture[pos];

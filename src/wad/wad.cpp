@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/bytes.h"
 #include "foundation/config.h"
 #include "foundation/safefile.h"
 #include "foundation/text.h"
@@ -16,18 +17,9 @@ namespace tessaly {
 
 namespace {
 
-int32_t ReadLE32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
-void WriteLE32(uint8_t* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  p[0] = static_cast<uint8_t>(u);
-  p[1] = static_cast<uint8_t>(u >> 8);
-  p[2] = static_cast<uint8_t>(u >> 16);
-  p[3] = static_cast<uint8_t>(u >> 24);
-}
+// Header and directory fields are signed 32-bit.
+int32_t ReadSigned32(const uint8_t* p) { return static_cast<int32_t>(ReadLE32(p)); }
+void WriteSigned32(uint8_t* p, int32_t v) { WriteLE32(p, static_cast<uint32_t>(v)); }
 
 bool PreadAll(int fd, void* buffer, size_t length, int64_t offset) {
   char* p = static_cast<char*>(buffer);
@@ -74,8 +66,8 @@ WadPtr OpenWadFromFd(int fd) {
   if (fileSize < 12 || !PreadAll(fd, header, 12, 0)) return nullptr;
   if (std::memcmp(header, "IWAD", 4) != 0 && std::memcmp(header, "PWAD", 4) != 0) return nullptr;
   std::memcpy(wad->identification, header, 4);
-  const int64_t count = ReadLE32(header + 4);
-  const int64_t dirOffset = ReadLE32(header + 8);
+  const int64_t count = ReadSigned32(header + 4);
+  const int64_t dirOffset = ReadSigned32(header + 8);
   if (count < 0 || dirOffset < 0) return nullptr;
   if (count > 0 && dirOffset + count * 16 > fileSize) return nullptr;  // also bounds the allocation
   std::vector<uint8_t> dir(static_cast<size_t>(count) * 16);
@@ -84,8 +76,8 @@ WadPtr OpenWadFromFd(int fd) {
   for (int64_t i = 0; i < count; ++i) {
     const uint8_t* e = dir.data() + i * 16;
     LUMP& l = wad->lumps[static_cast<size_t>(i)];
-    int64_t offset = ReadLE32(e);
-    int64_t size = ReadLE32(e + 4);
+    int64_t offset = ReadSigned32(e);
+    int64_t size = ReadSigned32(e + 4);
     if (size < 0) return nullptr;
     // Markers often carry odd offsets; an empty lump's offset is never used.
     if (size > 0 && (offset < 0 || offset + size > fileSize)) return nullptr;
@@ -227,8 +219,8 @@ bool EmitWad(const WAD* wad, Sink&& sink) {
   std::vector<uint8_t> dir(wad->lumps.size() * 16);
   uint8_t header[12];
   std::memcpy(header, wad->identification, 4);
-  WriteLE32(header + 4, static_cast<int32_t>(wad->lumps.size()));
-  WriteLE32(header + 8, static_cast<int32_t>(total - static_cast<int64_t>(dir.size())));
+  WriteSigned32(header + 4, static_cast<int32_t>(wad->lumps.size()));
+  WriteSigned32(header + 8, static_cast<int32_t>(total - static_cast<int64_t>(dir.size())));
   if (!sink(header, 12)) return false;
 
   int64_t offset = 12;
@@ -237,8 +229,8 @@ bool EmitWad(const WAD* wad, Sink&& sink) {
     const LUMP& l = wad->lumps[i];
     int32_t len = std::max<int32_t>(l.length, 0);
     uint8_t* e = dir.data() + i * 16;
-    WriteLE32(e, static_cast<int32_t>(offset));
-    WriteLE32(e + 4, len);
+    WriteSigned32(e, static_cast<int32_t>(offset));
+    WriteSigned32(e + 4, len);
     std::memcpy(e + 8, l.name, 8);
     if (len == 0) continue;
     if (l.source == LumpSource::Memory) {
