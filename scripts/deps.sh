@@ -7,9 +7,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libpng-dev
-  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-  xvfb xauth fonts-dejavu-core
+  libpng-dev libcairo2-dev
+  qt6-base-dev libqt6opengl6-dev qt6-svg-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  xvfb xauth xdotool fonts-dejavu-core clang-format
   freedoom zdbsp chocolate-doom
 )
 missing=()
