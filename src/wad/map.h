@@ -95,7 +95,13 @@ struct MAP {
   std::unique_ptr<SIDEDEF[]> sidedefs;
   std::unique_ptr<THING[]> things;
   int32_t iSectors = 0, iLinedefs = 0, iVertices = 0, iSidedefs = 0, iThings = 0;
+  // Bumped by every change made through the engine and by every undo and redo, so that grids,
+  // caches and drawings can tell that the records moved under them even when the counts did not.
+  uint64_t revision = 0;
 };
+
+// Records that `map` changed: call once per engine operation that writes records.
+inline void BumpRevision(MAP& map) { ++map.revision; }
 
 using MapPtr = std::unique_ptr<MAP>;
 
