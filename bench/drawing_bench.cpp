@@ -23,7 +23,8 @@ void BM_ClickClosingASquareInMap12(benchmark::State& state) {
   if (!original) return;
   MapPtr map = AllocateMapStructure();
   ConfigPtr options = MapOptionsWithDefaultTextures();
-  const int32_t corners[4][2] = {{kX - 64, kY - 64}, {kX - 64, kY + 64}, {kX + 64, kY + 64}, {kX + 64, kY - 64}};
+  const int32_t corners[4][2] = {
+      {kX - 64, kY - 64}, {kX - 64, kY + 64}, {kX + 64, kY + 64}, {kX + 64, kY - 64}};
   for (auto _ : state) {
     state.PauseTiming();
     CopyMapRecords(*map, *original);
@@ -34,7 +35,8 @@ void BM_ClickClosingASquareInMap12(benchmark::State& state) {
     const int result = DrawToNewVertex(*map, op, options.get(), corners[0][0], corners[0][1], true);
     benchmark::DoNotOptimize(result);
     state.PauseTiming();
-    if (result != 0 || map->iSectors != original->iSectors + 1) state.SkipWithError("the square did not close");
+    if (result != 0 || map->iSectors != original->iSectors + 1)
+      state.SkipWithError("the square did not close");
     EndDrawOperation(*map, op, options.get(), "F_SKY1");
     state.ResumeTiming();
   }
@@ -74,14 +76,14 @@ void BM_PolygonalSector32SidesInMap12(benchmark::State& state) {
     CopyMapRecords(*map, *original);
     DRAWOP op;
     state.ResumeTiming();
-    const bool made =
-        CreatePolygonalSector(*map, kX, kY, 64, 32, true, op, options.get(), "F_SKY1", false, 0, 0, 0, 0, DRAWSETTINGS{});
+    const bool made = CreatePolygonalSector(*map, kX, kY, 64, 32, true, op, options.get(), "F_SKY1", false, 0,
+                                            0, 0, 0, DRAWSETTINGS{});
     benchmark::DoNotOptimize(made);
     if (!made || map->iSectors != original->iSectors + 1) state.SkipWithError("the polygon was not made");
   }
   state.counters["clicks"] = 33;
-  state.counters["per_click_us"] = benchmark::Counter(33, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+  state.counters["per_click_us"] =
+      benchmark::Counter(33, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PolygonalSector32SidesInMap12)->Unit(benchmark::kMillisecond);
 

@@ -7,7 +7,9 @@ namespace tessaly {
 const StringTableEntry kStringTable[] = {
     {1, u"Unable to create window."},
     {3, u"Out of memory."},
-    {4, u"Unable to open wad file. Please make sure that the path and filename are correct, that the file is not corrupt and that no other applications are using it."},
+    {4,
+     u"Unable to open wad file. Please make sure that the path and filename are correct, that the file is "
+     u"not corrupt and that no other applications are using it."},
     {5, u"Unable to load configuration file."},
     {6, u"sectors"},
     {7, u"linedefs"},
@@ -57,7 +59,9 @@ const StringTableEntry kStringTable[] = {
     {56, u"Flip Horizontally"},
     {57, u"Flip Vertically"},
     {58, u"Paste"},
-    {59, u"Unable to perform clipboard operation. The application might be out of memory, or another application might be using the clipboard."},
+    {59,
+     u"Unable to perform clipboard operation. The application might be out of memory, or another application "
+     u"might be using the clipboard."},
     {60, u"Insert Thing"},
     {61, u"Untitled"},
     {62, u"Increase Floor Height"},
@@ -147,9 +151,15 @@ const StringTableEntry kStringTable[] = {
     {153, u"Very Hard"},
     {154, u"Ultimate"},
     {155, u"Map Default"},
-    {156, u"This operation can not be performed while a map is being tested. Please finish testing the map and try again."},
-    {157, u"No program has been specified for testing maps with the current game configuration. Please set one in the Options dialogue and try again."},
-    {158, u"An error occurred while trying to test the map. Please ensure that all testing options are correctly configured, and try again."},
+    {156,
+     u"This operation can not be performed while a map is being tested. Please finish testing the map and "
+     u"try again."},
+    {157,
+     u"No program has been specified for testing maps with the current game configuration. Please set one in "
+     u"the Options dialogue and try again."},
+    {158,
+     u"An error occurred while trying to test the map. Please ensure that all testing options are correctly "
+     u"configured, and try again."},
     {159, u"Single-Player"},
     {161, u"Merge Identical Sectors"},
     {162, u"%d set(s) of sectors were merged."},
@@ -157,9 +167,13 @@ const StringTableEntry kStringTable[] = {
     {164, u"Linedef Effect"},
     {165, u"&Thing type:"},
     {166, u"&Linedef effect:"},
-    {167, u"Unable to invoke the external nodebuilder. Please ensure that the path to the external nodebuilder is set correctly."},
+    {167,
+     u"Unable to invoke the external nodebuilder. Please ensure that the path to the external nodebuilder is "
+     u"set correctly."},
     {168, u"Unable to open the Wiki. Please ensure that the URL of the Wiki is set correctly."},
-    {169, u"No IWAD has been specified for the active configuration, or it could not be loaded. Would you like to specify an IWAD now?"},
+    {169,
+     u"No IWAD has been specified for the active configuration, or it could not be loaded. Would you like to "
+     u"specify an IWAD now?"},
     {170, u"The IWAD could not be loaded."},
     {171, u"The specified lumpname is invalid."},
     {172, u"A map already exists with the specified name."},
@@ -307,7 +321,9 @@ const StringTableEntry kStringTable[] = {
     {326, u"Sectors: Remove Interior"},
     {327, u"Sectors: Resolve Components"},
     {328, u"Executable files (*.exe)\t*.exe\tAll files (*.*)\t*.*\t"},
-    {329, u"No game executable has been specified for the active configuration. Would you like to choose one now?"},
+    {329,
+     u"No game executable has been specified for the active configuration. Would you like to choose one "
+     u"now?"},
     {330, u"Texture Browser Background"},
     {331, u"Lasso"},
     {332, u"Intermediate line-draw undo (Dummy)"},
@@ -351,7 +367,9 @@ const StringTableEntry kStringTable[] = {
     {373, u"FOF Edit"},
     {374, u"The active game configuration does not include FOF information."},
     {375, u"Sectors/Lines: Edit FOFs"},
-    {376, u"Unable to open the external wad file. Please make sure that the path and filename specified in the map's options are correct, that the file is not corrupt and that no other applications are using it."},
+    {376,
+     u"Unable to open the external wad file. Please make sure that the path and filename specified in the "
+     u"map's options are correct, that the file is not corrupt and that no other applications are using it."},
     {377, u"Unable to apply FOF properties. Please ensure that there is adequate room for control sectors."},
     {378, u"Move Selected Objects"},
     {381, u"Above botto&m"},
@@ -369,12 +387,20 @@ const StringTableEntry kStringTable[] = {
     {393, u"Lines: Fix Missing Textures"},
     {394, u"No external nodebuilder has been set. Would you like to browse for one now?"},
     {395, u"Gyre Path"},
-    {396, u"Unable to load map configurations. Please make sure at least one valid configuration exists in the map config directory. The -c parameter may be used to specify a custom directory."},
+    {396,
+     u"Unable to load map configurations. Please make sure at least one valid configuration exists in the "
+     u"map config directory. The -c parameter may be used to specify a custom directory."},
     {397, u"Lock Objects' Postitions"},
     {398, u"Insert Things"},
-    {460, u"The external nodebuilder failed with exit status %d. The wad has been saved, but the nodes of map %s may not have been rebuilt."},
-    {461, u"The external nodebuilder was ended by signal %d. The wad has been saved, but the nodes of map %s may not have been rebuilt."},
-    {462, u"The external nodebuilder did not finish within %d seconds and has been stopped. The wad has been saved, but the nodes of map %s may not have been rebuilt."},
+    {460,
+     u"The external nodebuilder failed with exit status %d. The wad has been saved, but the nodes of map %s "
+     u"may not have been rebuilt."},
+    {461,
+     u"The external nodebuilder was ended by signal %d. The wad has been saved, but the nodes of map %s may "
+     u"not have been rebuilt."},
+    {462,
+     u"The external nodebuilder did not finish within %d seconds and has been stopped. The wad has been "
+     u"saved, but the nodes of map %s may not have been rebuilt."},
     {463, u"The wad was not saved. The changes made to it since it was last saved have been discarded."},
     {464, u"The wad can not be saved over a file that is already open as another wad."},
     {465, u"The map could not be written to a temporary wad for testing. The game has not been started."},

@@ -62,14 +62,15 @@ std::map<uint16_t, std::string> ThingTypesInWad(const fs::path& path, bool (*isM
 }
 
 bool IsDoom2Map(const std::string& name) {
-  if (name.size() != 5 || name.compare(0, 3, "MAP") != 0 || !isdigit(name[3]) || !isdigit(name[4])) return false;
+  if (name.size() != 5 || name.compare(0, 3, "MAP") != 0 || !isdigit(name[3]) || !isdigit(name[4]))
+    return false;
   const int n = (name[3] - '0') * 10 + (name[4] - '0');
   return n >= 1 && n <= 32;
 }
 
 bool IsDoomMap(const std::string& name) {
-  return name.size() == 4 && name[0] == 'E' && name[1] >= '1' && name[1] <= '9' && name[2] == 'M' && name[3] >= '1' &&
-         name[3] <= '9';
+  return name.size() == 4 && name[0] == 'E' && name[1] >= '1' && name[1] <= '9' && name[2] == 'M' &&
+         name[3] >= '1' && name[3] <= '9';
 }
 
 bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
@@ -94,8 +95,8 @@ TEST_F(ShippedConfigs, AllThreeLoadAndValidate) {
     ASSERT_TRUE(config);
     EXPECT_EQ(ConfigGetStringValue(config, u"game"), s.game);
     EXPECT_EQ(ConfigGetStringValueA(config, u"sky"), "F_SKY1");
-    for (const char16_t* lump : {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS", u"NODES",
-                                 u"SECTORS", u"REJECT", u"BLOCKMAP"})
+    for (const char16_t* lump : {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS",
+                                 u"NODES", u"SECTORS", u"REJECT", u"BLOCKMAP"})
       EXPECT_TRUE(ConfigNodeExists(ConfigGetSubsection(config, u"maplumpnames"), lump)) << U16ToAnsi(lump);
 
     // Every thing type has a title, a category, a sensible size and a power-of-two z factor,
@@ -133,7 +134,8 @@ TEST_F(ShippedConfigs, DoomConfigsKnowEveryThingOfFreedoomsMaps) {
     const char16_t* id;
     bool (*isMap)(const std::string&);
   };
-  for (const Wad& w : {Wad{"freedoom2.wad", u"Doom 2", IsDoom2Map}, Wad{"freedoom1.wad", u"Doom", IsDoomMap}}) {
+  for (const Wad& w :
+       {Wad{"freedoom2.wad", u"Doom 2", IsDoom2Map}, Wad{"freedoom1.wad", u"Doom", IsDoomMap}}) {
     SCOPED_TRACE(w.file);
     const CONFIG* things = Things(Config(w.id));
     ASSERT_TRUE(things);

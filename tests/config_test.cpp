@@ -1,9 +1,10 @@
+#include "foundation/config.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/config.h"
 #include "foundation/text.h"
 
 using namespace tessaly;
@@ -78,8 +79,8 @@ TEST(ConfigTree, NumbersAndStringsParseAsTheGrammarSays) {
 
 TEST(ConfigTree, MalformedTextFailsTheWholeLoad) {
   const char* bad[] = {
-      "v = 12ab;", "v = \"open;", "v = \"x\"", "= 3;", "{ a; }", "v = \"\\12x\";", "v", "v = 1",
-      "a { b = \"x\" c; }",
+      "v = 12ab;", "v = \"open;", "v = \"x\"",          "= 3;", "{ a; }", "v = \"\\12x\";",
+      "v",         "v = 1",       "a { b = \"x\" c; }",
   };
   for (const char* t : bad) {
     SCOPED_TRACE(t);
@@ -227,14 +228,16 @@ TEST(ConfigFile, WritingAndReadingBackKeepsNamesKindsAndValues) {
   EXPECT_FLOAT_EQ(ConfigGetFloat(back.get(), u"float"), 1.25f);
   EXPECT_EQ(ConfigGetStringValue(back.get(), u"str"), ConfigGetStringValue(c.get(), u"str"));
   EXPECT_EQ(ConfigFindEntry(back.get(), u"atom")->kind, ConfigKind::Integer);
-  EXPECT_EQ(ConfigGetInteger(ConfigGetSubsection(ConfigGetSubsection(back.get(), u"section"), u"deeper"), u"x"), 1);
+  EXPECT_EQ(
+      ConfigGetInteger(ConfigGetSubsection(ConfigGetSubsection(back.get(), u"section"), u"deeper"), u"x"), 1);
   // The file is UTF-16LE with a byte-order mark, lines end in CR LF, floats have six decimals.
   std::string bytes = ConfigSerialize(c.get());
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
   EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
   std::u16string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   EXPECT_NE(text.find(u"float = 1.250000;\r\n"), std::u16string::npos);
   EXPECT_NE(text.find(u"\r\nsection\r\n{\r\n"), std::u16string::npos);
   EXPECT_NE(text.find(u"\t\tx = 1;\r\n"), std::u16string::npos);

@@ -29,8 +29,8 @@ struct DragOptions {
 
 // Selects the linedefs (and the sector, when given), then drags the vertices by
 // (dx, dy) and drops them. Returns whether the drop stitched anything.
-bool Drag(MAP& map, const std::vector<int32_t>& vertices, const std::vector<int32_t>& selectedLines, int32_t dx,
-          int32_t dy, const DragOptions& options = {}) {
+bool Drag(MAP& map, const std::vector<int32_t>& vertices, const std::vector<int32_t>& selectedLines,
+          int32_t dx, int32_t dy, const DragOptions& options = {}) {
   for (int32_t l : selectedLines) map.linedefs[l].selected = 1;
   SELECTION_LIST moved = List(vertices);
   LOOPLIST loops = options.paste ? BeginPasteResectoring(map) : BeginDragResectoring(map, moved);
@@ -42,8 +42,8 @@ bool Drag(MAP& map, const std::vector<int32_t>& vertices, const std::vector<int3
     doneY += sy;
   }
   bool hookCalled = false;
-  const bool stitched = FinishDragResectoring(map, loops, moved, options.autostitch, options.paste, STITCHSETTINGS{2},
-                                              [&] { hookCalled = true; });
+  const bool stitched = FinishDragResectoring(map, loops, moved, options.autostitch, options.paste,
+                                              STITCHSETTINGS{2}, [&] { hookCalled = true; });
   EXPECT_EQ(hookCalled, options.autostitch);
   EXPECT_TRUE(loops.empty());
   // The window deselects afterwards; the selected marks are not what is tested here.

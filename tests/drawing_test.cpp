@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,15 +9,15 @@
 #include <functional>
 #include <map>
 #include <numbers>
-#include <tuple>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "config/options.h"
 #include "engine/editing.h"
 #include "engine/mapobjgrid.h"
-#include "config/options.h"
 #include "foundation/config.h"
 #include "support/fixtures.h"
 #include "support/map_builder.h"
@@ -27,7 +26,6 @@
 #include "support/sector_check.h"
 #include "wad/map.h"
 #include "wad/wad.h"
-
 
 namespace tessaly {
 namespace {
@@ -174,7 +172,8 @@ std::vector<std::string> CrossingLinedefs(const MAP& map) {
       bool bad = o1 * o2 < 0 && o3 * o4 < 0;
       if (o1 == 0 && o2 == 0) {
         const bool alongX = a.x != b.x;
-        const int p1 = alongX ? a.x : a.y, p2 = alongX ? b.x : b.y, q1 = alongX ? c.x : c.y, q2 = alongX ? d.x : d.y;
+        const int p1 = alongX ? a.x : a.y, p2 = alongX ? b.x : b.y, q1 = alongX ? c.x : c.y,
+                  q2 = alongX ? d.x : d.y;
         bad = std::max(std::min(p1, p2), std::min(q1, q2)) < std::min(std::max(p1, p2), std::max(q1, q2));
       }
       if (bad) faults.push_back("linedefs " + std::to_string(i) + " and " + std::to_string(j));
@@ -245,8 +244,8 @@ struct Scenario {
   std::vector<Click> clicks;
   int32_t sectors;  // sector count afterwards
   std::vector<ExpectedSector> expected;
-  std::vector<Point> empty = {};     // points that must stay in no sector
-  std::vector<Segment> drawn = {};   // the line list before the end, when given
+  std::vector<Point> empty = {};    // points that must stay in no sector
+  std::vector<Segment> drawn = {};  // the line list before the end, when given
 };
 
 const Loop kSquare64 = {{0, 0}, {0, 64}, {64, 64}, {64, 0}};
@@ -301,10 +300,16 @@ const std::vector<Scenario>& Scenarios() {
        {{{112, 64}, {{{96, 32}, {96, 96}, {128, 96}, {128, 32}}}, 0},
         {{144, 64}, {{{128, 32}, {128, 96}, {160, 96}, {160, 32}}}, 1},
         {{32, 64}, {{{0, 0}, {0, 128}, {128, 128}, {128, 96}, {96, 96}, {96, 32}, {128, 32}, {128, 0}}}, 0},
-        {{200, 64}, {{{128, 0}, {128, 32}, {160, 32}, {160, 96}, {128, 96}, {128, 128}, {256, 128}, {256, 0}}}, 1}},
+        {{200, 64},
+         {{{128, 0}, {128, 32}, {160, 32}, {160, 96}, {128, 96}, {128, 128}, {256, 128}, {256, 0}}},
+         1}},
        {},
-       {{{96, 32}, {96, 96}}, {{96, 96}, {128, 96}}, {{128, 96}, {160, 96}}, {{160, 96}, {160, 32}},
-        {{160, 32}, {128, 32}}, {{128, 32}, {96, 32}}}},
+       {{{96, 32}, {96, 96}},
+        {{96, 96}, {128, 96}},
+        {{128, 96}, {160, 96}},
+        {{160, 96}, {160, 32}},
+        {{160, 32}, {128, 32}},
+        {{128, 32}, {96, 32}}}},
       {"LineAcrossRoomSplitsItInTwo",
        BuildRoom,
        {},
@@ -330,15 +335,21 @@ const std::vector<Scenario>& Scenarios() {
        {},
        {{0, 0}, {0, 192}, {192, 192}, {192, 0}, {0, 0, 0}},
        2,
-       {{{32, 32}, {{{0, 0}, {0, 192}, {192, 192}, {192, 0}}, {{64, 64}, {128, 64}, {128, 128}, {64, 128}}}, -1},
+       {{{32, 32},
+         {{{0, 0}, {0, 192}, {192, 192}, {192, 0}}, {{64, 64}, {128, 64}, {128, 128}, {64, 128}}},
+         -1},
         {{96, 96}, {{{64, 64}, {64, 128}, {128, 128}, {128, 64}}}, 0}}},
       {"SquareAroundIslandLeavesTheIslandsPillarEmpty",
        BuildIslandWithPillar,
        {},
        {{0, 0}, {0, 192}, {192, 192}, {192, 0}, {0, 0, 0}},
        2,
-       {{{16, 16}, {{{0, 0}, {0, 192}, {192, 192}, {192, 0}}, {{32, 32}, {160, 32}, {160, 160}, {32, 160}}}, -1},
-        {{48, 48}, {{{32, 32}, {32, 160}, {160, 160}, {160, 32}}, {{80, 80}, {112, 80}, {112, 112}, {80, 112}}}, 0}},
+       {{{16, 16},
+         {{{0, 0}, {0, 192}, {192, 192}, {192, 0}}, {{32, 32}, {160, 32}, {160, 160}, {32, 160}}},
+         -1},
+        {{48, 48},
+         {{{32, 32}, {32, 160}, {160, 160}, {160, 32}}, {{80, 80}, {112, 80}, {112, 112}, {80, 112}}},
+         0}},
        {{96, 96}, {300, 300}}},
       {"ClosingOnOwnLineMakesSectorOfTheLoopOnly",
        BuildEmpty,
@@ -455,7 +466,8 @@ TEST_P(DrawingScenario, LeavesConsistentMapWithExpectedSectors) {
     EXPECT_TRUE(seen.insert(sector).second) << "two probes found sector " << sector;
     EXPECT_EQ(test::LoopsToString(test::SectorLoops(*map, sector)),
               test::LoopsToString(test::NormalisedLoops(e.loops)));
-    EXPECT_EQ(SectorBytes(*map, sector), e.copyOf >= 0 ? SectorBytes(*before, e.copyOf) : DefaultSectorBytes());
+    EXPECT_EQ(SectorBytes(*map, sector),
+              e.copyOf >= 0 ? SectorBytes(*before, e.copyOf) : DefaultSectorBytes());
     EXPECT_EQ(map->sectors[sector].selected, 0);
   }
   for (const Point& p : s.empty) {
@@ -468,7 +480,6 @@ INSTANTIATE_TEST_SUITE_P(Drawing, DrawingScenario, ::testing::Range<size_t>(0, S
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::string(Scenarios()[info.param].name);
                          });
-
 
 // ---------------------------------------------------------------------------------
 // Single behaviours.
@@ -547,8 +558,10 @@ TEST(DrawToNewVertex, ClickOnALinedefOfTheDrawingSplitsItAndListsTheNewHalf) {
   ConfigPtr options = MapOptions();
   DRAWOP op;
   BeginDrawOperation(op, *map, {});
-  for (Point p : std::vector<Point>{{0, 0}, {100, 0}, {100, 100}}) DrawToNewVertex(*map, op, options.get(), p.x, p.y, false);
-  EXPECT_EQ(DrawToNewVertex(*map, op, options.get(), 50, 0, false), 1);  // on the first line: closes a triangle
+  for (Point p : std::vector<Point>{{0, 0}, {100, 0}, {100, 100}})
+    DrawToNewVertex(*map, op, options.get(), p.x, p.y, false);
+  EXPECT_EQ(DrawToNewVertex(*map, op, options.get(), 50, 0, false),
+            1);  // on the first line: closes a triangle
   ASSERT_EQ(op.lines.size(), 4u);
   EXPECT_EQ(op.lines[2], 2);  // the split-off half, listed when made
   EndDrawOperation(*map, op, options.get(), "");
@@ -609,12 +622,13 @@ TEST(CreatePolygonalSector, FourSidesLieOnTheSquareTheFlagAsks) {
     MapPtr map = test::NewMap();
     ConfigPtr options = MapOptions();
     DRAWOP op;
-    ASSERT_TRUE(CreatePolygonalSector(*map, 1000, 2000, 64, 4, c.radiusToVertices, op, options.get(), "", false, 0,
-                                      0, 0, 0, {}));
+    ASSERT_TRUE(CreatePolygonalSector(*map, 1000, 2000, 64, 4, c.radiusToVertices, op, options.get(), "",
+                                      false, 0, 0, 0, 0, {}));
     const int32_t k = c.corner;
-    EXPECT_EQ(test::SectorLoops(*map, 0),
-              test::NormalisedLoops({{{1000 - k, 2000 - k}, {1000 - k, 2000 + k}, {1000 + k, 2000 + k},
-                                      {1000 + k, 2000 - k}}}));
+    EXPECT_EQ(
+        test::SectorLoops(*map, 0),
+        test::NormalisedLoops(
+            {{{1000 - k, 2000 - k}, {1000 - k, 2000 + k}, {1000 + k, 2000 + k}, {1000 + k, 2000 - k}}}));
     EXPECT_EQ(map->iVertices, 4);
     // Clockwise: every linedef has its one sidedef in front, facing in.
     for (int32_t l = 0; l < map->iLinedefs; ++l) EXPECT_FALSE(SidedefExists(*map, map->linedefs[l].s2));
@@ -640,7 +654,8 @@ TEST(CreatePolygonalSector, ManySidesAroundAPillarInARoom) {
   BuildPillar(*map);
   ConfigPtr options = MapOptions();
   DRAWOP op;
-  ASSERT_TRUE(CreatePolygonalSector(*map, 128, 128, 60, 32, true, op, options.get(), "", false, 0, 0, 0, 0, {}));
+  ASSERT_TRUE(
+      CreatePolygonalSector(*map, 128, 128, 60, 32, true, op, options.get(), "", false, 0, 0, 0, 0, {}));
   EXPECT_TRUE(test::MapIsConsistent(*map));
   EXPECT_TRUE(test::SectorsAreConsistent(*map));
   EXPECT_EQ(map->iSectors, 2);
@@ -676,16 +691,53 @@ TEST(CreateShape, DegenerateShapesAreRefusedAndChangeNothing) {
     std::function<bool()> create;
   };
   const std::vector<Case> cases = {
-      {"two sides", [&] { return CreatePolygonalSector(*map, 128, 128, 64, 2, true, op, options.get(), "", false, 0, 0, 0, 0, {}); }},
-      {"no sides", [&] { return CreatePolygonalSector(*map, 128, 128, 64, 0, true, op, options.get(), "", false, 0, 0, 0, 0, {}); }},
-      {"negative sides", [&] { return CreatePolygonalSector(*map, 128, 128, 64, -5, true, op, options.get(), "", false, 0, 0, 0, 0, {}); }},
-      {"radius zero", [&] { return CreatePolygonalSector(*map, 128, 128, 0, 5, true, op, options.get(), "", false, 0, 0, 0, 0, {}); }},
-      {"corners snapped onto one spot", [&] { return CreatePolygonalSector(*map, 128, 128, 10, 8, true, op, options.get(), "", true, 256, 256, 0, 0, {}); }},
-      {"corners rounded onto one spot", [&] { return CreatePolygonalSector(*map, 128, 128, 1, 12, true, op, options.get(), "", false, 0, 0, 0, 0, {}); }},
-      {"corners snapped onto one line", [&] { return CreatePolygonalSector(*map, 128, 128, 20, 4, true, op, options.get(), "", true, 1, 64, 0, 0, {}); }},
-      {"zero width", [&] { return CreateRectangularSector(*map, {64, 128, 64, 32}, op, options.get(), "", {}); }},
-      {"zero height", [&] { return CreateRectangularSector(*map, {32, 64, 128, 64}, op, options.get(), "", {}); }},
-      {"zero after clamping", [&] { return CreateRectangularSector(*map, {40000, 128, 50000, 32}, op, options.get(), "", {}); }},
+      {"two sides",
+       [&] {
+         return CreatePolygonalSector(*map, 128, 128, 64, 2, true, op, options.get(), "", false, 0, 0, 0, 0,
+                                      {});
+       }},
+      {"no sides",
+       [&] {
+         return CreatePolygonalSector(*map, 128, 128, 64, 0, true, op, options.get(), "", false, 0, 0, 0, 0,
+                                      {});
+       }},
+      {"negative sides",
+       [&] {
+         return CreatePolygonalSector(*map, 128, 128, 64, -5, true, op, options.get(), "", false, 0, 0, 0, 0,
+                                      {});
+       }},
+      {"radius zero",
+       [&] {
+         return CreatePolygonalSector(*map, 128, 128, 0, 5, true, op, options.get(), "", false, 0, 0, 0, 0,
+                                      {});
+       }},
+      {"corners snapped onto one spot",
+       [&] {
+         return CreatePolygonalSector(*map, 128, 128, 10, 8, true, op, options.get(), "", true, 256, 256, 0,
+                                      0, {});
+       }},
+      {"corners rounded onto one spot",
+       [&] {
+         return CreatePolygonalSector(*map, 128, 128, 1, 12, true, op, options.get(), "", false, 0, 0, 0, 0,
+                                      {});
+       }},
+      {"corners snapped onto one line",
+       [&] {
+         return CreatePolygonalSector(*map, 128, 128, 20, 4, true, op, options.get(), "", true, 1, 64, 0, 0,
+                                      {});
+       }},
+      {"zero width",
+       [&] {
+         return CreateRectangularSector(*map, {64, 128, 64, 32}, op, options.get(), "", {});
+       }},
+      {"zero height",
+       [&] {
+         return CreateRectangularSector(*map, {32, 64, 128, 64}, op, options.get(), "", {});
+       }},
+      {"zero after clamping",
+       [&] {
+         return CreateRectangularSector(*map, {40000, 128, 50000, 32}, op, options.get(), "", {});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -898,16 +950,17 @@ TEST(FindLoopFromLine, TracesARoomEndingWithTheStartLine) {
     std::set<int32_t> lines;
   };
   const std::vector<Case> cases = {
-      {0, 0, -1, {0, 1, 6, 5}},  // room 0 from its west wall
-      {6, 1, -1, {2, 3, 4, 6}},  // room 1 from the shared wall's back
-      {6, 1, 1, {2, 3, 4, 6}},   // the same, every side of sector 1
-      {6, 1, 0, {}},             // no loop of sector 0 on that side
+      {0, 0, -1, {0, 1, 6, 5}},        // room 0 from its west wall
+      {6, 1, -1, {2, 3, 4, 6}},        // room 1 from the shared wall's back
+      {6, 1, 1, {2, 3, 4, 6}},         // the same, every side of sector 1
+      {6, 1, 0, {}},                   // no loop of sector 0 on that side
       {0, 1, -1, {0, 1, 2, 3, 4, 5}},  // the outside, around both rooms
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("linedef " + std::to_string(c.linedef) + " side " + std::to_string(c.side));
     DYNAMICINTARRAY lines, sides;
-    const bool found = FindLoopFromLine(*map, c.linedef, c.side, c.linedef, c.side, c.sector, lines, &sides, table);
+    const bool found =
+        FindLoopFromLine(*map, c.linedef, c.side, c.linedef, c.side, c.sector, lines, &sides, table);
     EXPECT_EQ(found, !c.lines.empty());
     EXPECT_EQ(std::set<int32_t>(lines.items.begin(), lines.items.end()), c.lines);
     EXPECT_EQ(lines.count(), static_cast<int32_t>(c.lines.size()));
@@ -978,15 +1031,14 @@ TEST(PopDrawOpState, RestoresTheCountsOfTheLastPush) {
   EXPECT_EQ(op.vertices.size(), 3u);
 }
 
-
 // ---------------------------------------------------------------------------------
 // Real geometry: freedoom2 MAP01.
 
 ConfigPtr DoomMapLumps() {
   ConfigPtr config = ConfigCreate();
   CONFIG* names = ConfigAddSubsection(config.get(), u"maplumpnames");
-  for (const char16_t* name : {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS", u"NODES",
-                               u"SECTORS", u"REJECT", u"BLOCKMAP"})
+  for (const char16_t* name : {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS",
+                               u"NODES", u"SECTORS", u"REJECT", u"BLOCKMAP"})
     ConfigSetAtom(names, name);
   return config;
 }
@@ -1013,12 +1065,14 @@ std::vector<int32_t> TouchedSectors(const MAP& before, const MAP& after) {
     if (SidedefExists(map, sd) && map.sidedefs[sd].sector >= 0) touched.insert(map.sidedefs[sd].sector);
   };
   for (int32_t sd = 0; sd < after.iSidedefs; ++sd) {
-    if (sd < before.iSidedefs && !std::memcmp(&before.sidedefs[sd], &after.sidedefs[sd], sizeof(SIDEDEF))) continue;
+    if (sd < before.iSidedefs && !std::memcmp(&before.sidedefs[sd], &after.sidedefs[sd], sizeof(SIDEDEF)))
+      continue;
     addSide(after, static_cast<uint16_t>(sd));
     if (sd < before.iSidedefs) addSide(before, static_cast<uint16_t>(sd));
   }
   for (int32_t l = 0; l < after.iLinedefs; ++l) {
-    if (l < before.iLinedefs && !std::memcmp(&before.linedefs[l], &after.linedefs[l], kLinedefDiskSize)) continue;
+    if (l < before.iLinedefs && !std::memcmp(&before.linedefs[l], &after.linedefs[l], kLinedefDiskSize))
+      continue;
     addSide(after, after.linedefs[l].s1);
     addSide(after, after.linedefs[l].s2);
   }
@@ -1048,7 +1102,8 @@ TEST_P(RealMapDrawing, PassesBothChecksSavesBuildsNodesAndLoadsAgain) {
   EXPECT_TRUE(test::MapIsConsistent(*map));
   EXPECT_TRUE(test::SectorsAreConsistent(*map, touched));
   for (const Point& p : d.inside) {
-    const int32_t old = test::SectorByHalfLine(*before, p.x, p.y), now = test::SectorByHalfLine(*map, p.x, p.y);
+    const int32_t old = test::SectorByHalfLine(*before, p.x, p.y),
+                  now = test::SectorByHalfLine(*map, p.x, p.y);
     ASSERT_GE(old, 0);
     EXPECT_GE(now, before->iSectors) << "at (" << p.x << ", " << p.y << ")";
     EXPECT_TRUE(test::SectorAtPoint(*map, p.x, p.y, now));
@@ -1218,7 +1273,9 @@ void BuildRooms(MAP& map) {
   std::vector<int32_t> sectors;
   for (int i = 0; i < kGrid * kGrid; ++i)
     sectors.push_back(test::AddSectorRecord(map, {static_cast<int16_t>(8 * i), 200}));
-  auto cell = [&](int i, int j) { return i >= 0 && i < kGrid && j >= 0 && j < kGrid ? sectors[j * kGrid + i] : -1; };
+  auto cell = [&](int i, int j) {
+    return i >= 0 && i < kGrid && j >= 0 && j < kGrid ? sectors[j * kGrid + i] : -1;
+  };
   std::vector<int32_t> corner;
   for (int j = 0; j <= kGrid; ++j)
     for (int i = 0; i <= kGrid; ++i) corner.push_back(test::AddPoint(map, i * kRoomSize, j * kRoomSize));
@@ -1242,7 +1299,8 @@ void BuildRooms(MAP& map) {
   std::vector<Point> raised = square(1, 1);
   std::reverse(raised.begin(), raised.end());
   const int32_t top = test::AddSectorRecord(map, {64, 200});
-  for (int32_t l : test::AddLoop(map, test::AddPoints(map, raised), top)) test::AddBackSide(map, l, cell(1, 1));
+  for (int32_t l : test::AddLoop(map, test::AddPoints(map, raised), top))
+    test::AddBackSide(map, l, cell(1, 1));
 }
 
 // The empty pillars of BuildRooms as (left, bottom) corners of 64-unit squares.
@@ -1260,8 +1318,8 @@ int PillarAt(double x, double y) {
 }
 
 bool PolygonTouchesSquare(const Loop& poly, Point corner) {
-  const std::vector<Point> square = {corner, {corner.x + 64, corner.y}, {corner.x + 64, corner.y + 64},
-                                     {corner.x, corner.y + 64}};
+  const std::vector<Point> square = {
+      corner, {corner.x + 64, corner.y}, {corner.x + 64, corner.y + 64}, {corner.x, corner.y + 64}};
   for (size_t i = 0; i < poly.size(); ++i)
     for (size_t j = 0; j < 4; ++j) {
       if (SegmentsCross(poly[i], poly[(i + 1) % poly.size()], square[j], square[(j + 1) % 4])) return true;

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "foundation/text.h"
 #include "support/fixtures.h"
-#include "wad/wad.h"
 #include "support/map_builder.h"
 #include "support/map_check.h"
+#include "wad/wad.h"
 
 namespace tessaly {
 namespace {
@@ -36,11 +36,11 @@ TEST(EditingGeometry, NearestPointStaysOneUnitInsideTheEnds) {
   struct Case {
     double x1, y1, x2, y2, px, py, qx, qy;
   } cases[] = {
-      {0, 0, 100, 0, 150, 10, 99, 0},   // beyond the second end
-      {0, 0, 100, 0, -20, 5, 1, 0},     // before the first end
-      {0, 0, 100, 0, 40, 30, 40, 0},    // inside
-      {0, 0, 0, 50, 3, 60, 0, 49},      // vertical
-      {5, 5, 5, 5, 9, 9, 5, 5},         // zero length: the first point
+      {0, 0, 100, 0, 150, 10, 99, 0},  // beyond the second end
+      {0, 0, 100, 0, -20, 5, 1, 0},    // before the first end
+      {0, 0, 100, 0, 40, 30, 40, 0},   // inside
+      {0, 0, 0, 50, 3, 60, 0, 49},     // vertical
+      {5, 5, 5, 5, 9, 9, 5, 5},        // zero length: the first point
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ") P("
@@ -83,16 +83,12 @@ TEST(EditingGeometry, InRectWorksInTenthsAndExcludesCorners) {
     double x1, y1, x2, y2, px, py;
     bool open, closed;
   } cases[] = {
-      {0, 0, 10, 10, 5, 5, true, true},
-      {0, 0, 10, 10, 10, 5, true, true},      // on an edge
-      {10, 10, 0, 0, 0, 0, false, true},      // a corner, corners given in either order
-      {0, 10, 10, 0, 10, 10, false, true},
-      {0, 0, 10, 10, 10.04, 5, true, true},   // rounds onto the edge
-      {0, 0, 10, 10, 10.06, 5, false, false},
-      {0, 0, 10, 10, -0.04, 5, true, true},
-      {5, 0, 5, 10, 5, 5, true, true},        // degenerate box: only the ends are corners
-      {5, 0, 5, 10, 5, 10, false, true},
-      {0, 0, 10, 10, 1e30, 5, false, false},  // far off: no overflow
+      {0, 0, 10, 10, 5, 5, true, true},       {0, 0, 10, 10, 10, 5, true, true},  // on an edge
+      {10, 10, 0, 0, 0, 0, false, true},  // a corner, corners given in either order
+      {0, 10, 10, 0, 10, 10, false, true},    {0, 0, 10, 10, 10.04, 5, true, true},  // rounds onto the edge
+      {0, 0, 10, 10, 10.06, 5, false, false}, {0, 0, 10, 10, -0.04, 5, true, true},
+      {5, 0, 5, 10, 5, 5, true, true},  // degenerate box: only the ends are corners
+      {5, 0, 5, 10, 5, 10, false, true},      {0, 0, 10, 10, 1e30, 5, false, false},  // far off: no overflow
   };
   MapPtr map = NewMap();
   for (const Case& c : cases) {
@@ -114,9 +110,9 @@ TEST(EditingGeometry, VertexOnSegmentNeedsExactSlopeAndExcludesEnds) {
     Point v;
     bool on;
   } cases[] = {
-      {{0, 0, 9, 3}, {3, 1}, true},   {{0, 0, 9, 3}, {6, 2}, true},  {{0, 0, 9, 3}, {4, 1}, false},
-      {{0, 0, 9, 3}, {9, 3}, false},  {{0, 0, 9, 3}, {0, 0}, false}, {{0, 0, 0, 10}, {0, 5}, true},
-      {{0, 0, 10, 0}, {5, 0}, true},  {{0, 0, 10, 0}, {5, 1}, false}, {{0, 0, 9, 3}, {12, 4}, false},
+      {{0, 0, 9, 3}, {3, 1}, true},  {{0, 0, 9, 3}, {6, 2}, true},   {{0, 0, 9, 3}, {4, 1}, false},
+      {{0, 0, 9, 3}, {9, 3}, false}, {{0, 0, 9, 3}, {0, 0}, false},  {{0, 0, 0, 10}, {0, 5}, true},
+      {{0, 0, 10, 0}, {5, 0}, true}, {{0, 0, 10, 0}, {5, 1}, false}, {{0, 0, 9, 3}, {12, 4}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "vertex (" << c.v.x << "," << c.v.y << ") on (" << c.s.x1 << ","
@@ -136,12 +132,12 @@ TEST(EditingGeometry, PointInLinedefsIsEvenOddWithVerticesInside) {
   //     |                  |
   //   (0,0)-------------(20,0)
   auto room = AddPolygon(*map, {{0, 0}, {0, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 0}});
-  std::vector<int32_t> lines = {room.linedefs[3], room.linedefs[0], room.linedefs[5], room.linedefs[1],
-                                room.linedefs[4], room.linedefs[2]};
+  std::vector<int32_t> lines = {room.linedefs[3], room.linedefs[0], room.linedefs[5],
+                                room.linedefs[1], room.linedefs[4], room.linedefs[2]};
   struct Case {
     double x, y;
     bool inside;
-  } cases[] = {{5, 5, true}, {15, 5, true}, {5, 15, true}, {15, 15, false}, {-1, 5, false},
+  } cases[] = {{5, 5, true},   {15, 5, true},  {5, 15, true}, {15, 15, false}, {-1, 5, false},
                {25, 5, false}, {10, 20, true}, {20, 0, true}, {5, 10, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << "," << c.y << ")");
@@ -164,15 +160,15 @@ TEST(EditingGeometry, LineSegmentIntersectionTruncatesTowardsZero) {
     int x, y;
   } cases[] = {
       {0, 0, 10, 10, 0, 10, 10, 0, true, 5, 5},
-      {0, 0, 3, 1, 1, -5, 1, 5, true, 1, 0},      // y = 1/3
+      {0, 0, 3, 1, 1, -5, 1, 5, true, 1, 0},       // y = 1/3
       {0, 0, -3, -1, -1, -5, -1, 5, true, -1, 0},  // y = -1/3 truncates up to 0
-      {0, 0, 10, 0, 0, 5, 10, 5, false, 0, 0},    // parallel: no division by zero
-      {0, 0, 10, 0, 20, 0, 30, 0, false, 0, 0},   // collinear
+      {0, 0, 10, 0, 0, 5, 10, 5, false, 0, 0},     // parallel: no division by zero
+      {0, 0, 10, 0, 20, 0, 30, 0, false, 0, 0},    // collinear
       {-32768, -32768, 32767, 32767, -32768, 32767, 32767, -32768, true, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " x " << c.x3 << ","
-                                    << c.y3 << " " << c.x4 << "," << c.y4);
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " x " << c.x3
+                                    << "," << c.y3 << " " << c.x4 << "," << c.y4);
     int32_t x = 99, y = 99;
     EXPECT_EQ(LineSegmentIntersection(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4, x, y), c.ok);
     EXPECT_EQ(x, c.x);
@@ -212,13 +208,21 @@ TEST(EditingGeometry, SnapRoundsHalvesAwayFromTheOffsetAndStaysInRange) {
   struct Case {
     int32_t x, gx, ox, expected;
   } cases[] = {
-      {13, 8, 0, 16},   {11, 8, 0, 8},          {12, 8, 0, 16},     {-12, 8, 0, -16},
-      {-11, 8, 0, -8},  {10, 8, 3, 11},         {-1, 8, 3, -5},     {32767, 64, 0, 32704},
-      {-32768, 48, 0, -32736},                  {5, 0, 0, 5},       // grid 0 taken as 1
-      {5, -7, 0, 5},    {100, 40000, 0, 0},     // grid above 32768 taken as 32768
-      {0, 1, 2000000000, 0},                    // offsets far outside the map
+      {13, 8, 0, 16},
+      {11, 8, 0, 8},
+      {12, 8, 0, 16},
+      {-12, 8, 0, -16},
+      {-11, 8, 0, -8},
+      {10, 8, 3, 11},
+      {-1, 8, 3, -5},
+      {32767, 64, 0, 32704},
+      {-32768, 48, 0, -32736},
+      {5, 0, 0, 5},  // grid 0 taken as 1
+      {5, -7, 0, 5},
+      {100, 40000, 0, 0},     // grid above 32768 taken as 32768
+      {0, 1, 2000000000, 0},  // offsets far outside the map
       {0, 3, -2000000000, 1},
-      {2000000000, 8, 0, 32760},                // points far outside: brought back in steps of the grid
+      {2000000000, 8, 0, 32760},  // points far outside: brought back in steps of the grid
       {-2000000000, 8, 0, -32768},
   };
   for (const Case& c : cases) {
@@ -456,7 +460,8 @@ TEST(EditingLinedefs, SplitRefusesWhenTheArraysCannotHoldTheNewRecords) {
     // Pad the arrays with records that refer to nothing in particular.
     if (c.linedefs) {
       for (int32_t i = map->iLinedefs; i < c.linedefs; ++i) map->linedefs[i] = map->linedefs[0];
-      for (int32_t i = map->iLinedefs; i < c.linedefs; ++i) map->linedefs[i].s1 = map->linedefs[i].s2 = kNoSidedef;
+      for (int32_t i = map->iLinedefs; i < c.linedefs; ++i)
+        map->linedefs[i].s1 = map->linedefs[i].s2 = kNoSidedef;
       map->iLinedefs = c.linedefs;
     }
     if (c.sidedefs) map->iSidedefs = c.sidedefs;
@@ -555,13 +560,13 @@ struct TwoRooms {
     a = AddSectorRecord(*map, {.floor = 0, .ceiling = 128});
     b = AddSectorRecord(*map, {.floor = 16, .ceiling = 96});
     v = AddPoints(*map, {{0, 0}, {0, 64}, {64, 64}, {64, 0}, {128, 64}, {128, 0}});
-    AddLine(*map, v[0], v[1], a);        // 0
-    AddLine(*map, v[1], v[2], a);        // 1
-    AddLine(*map, v[2], v[3], a, b);     // 2 shared
-    AddLine(*map, v[3], v[0], a);        // 3
-    AddLine(*map, v[2], v[4], b);        // 4
-    AddLine(*map, v[4], v[5], b);        // 5
-    AddLine(*map, v[5], v[3], b);        // 6
+    AddLine(*map, v[0], v[1], a);     // 0
+    AddLine(*map, v[1], v[2], a);     // 1
+    AddLine(*map, v[2], v[3], a, b);  // 2 shared
+    AddLine(*map, v[3], v[0], a);     // 3
+    AddLine(*map, v[2], v[4], b);     // 4
+    AddLine(*map, v[4], v[5], b);     // 5
+    AddLine(*map, v[5], v[3], b);     // 6
   }
 };
 
@@ -575,7 +580,7 @@ TEST(EditingDelete, DeletingAVertexDeletesItsLinedefsAndSidedefsButNoSector) {
   EXPECT_EQ(map.iSectors, 2);
   // The survivors keep their order and point at renumbered vertices.
   EXPECT_EQ(map.linedefs[1].v1, 2);  // old vertex 3
-  EXPECT_EQ(map.linedefs[2].v1, 3);                       // old vertex 4
+  EXPECT_EQ(map.linedefs[2].v1, 3);  // old vertex 4
   EXPECT_EQ(map.vertices[2].x, 64);
   EXPECT_EQ(map.vertices[2].y, 0);
   EXPECT_TRUE(MapIsConsistent(map));
@@ -797,8 +802,8 @@ TEST(EditingSummaries, NextUnusedTagFollowsTheFirstGap) {
       {{5, 9}, 6},
       {{}, 0},
       {{0, 1, 2, -1}, 3},
-      {{32767}, 1},          // 32768 would wrap the signed tag
-      {{-1}, 1},             // 65536 would wrap the 16-bit tag
+      {{32767}, 1},  // 32768 would wrap the signed tag
+      {{-1}, 1},     // 65536 would wrap the 16-bit tag
       {{32766, 32767, 1, 2}, 3},
       {{1, 2, 3, 32767}, 4},
   };
@@ -826,7 +831,13 @@ TEST(EditingSummaries, RequiredTexturesFollowHeightsAndSky) {
     int bits;
   } cases[] = {
       {"front 0/128 back 0/64", true, true, {0, 128}, {0, 64}, "", TEX_FRONT_UPPER},
-      {"back ceiling higher, back floor lower", true, true, {0, 64}, {-8, 128}, "", TEX_BACK_UPPER | TEX_BACK_LOWER},
+      {"back ceiling higher, back floor lower",
+       true,
+       true,
+       {0, 64},
+       {-8, 128},
+       "",
+       TEX_BACK_UPPER | TEX_BACK_LOWER},
       {"step up", true, true, {0, 128}, {24, 128}, "", TEX_FRONT_LOWER},
       {"back ceiling is sky", true, true, {0, 128, "F1", "F_SKY1"}, {0, 64, "F1", "F_SKY1"}, "F_SKY1", 0},
       {"sky not named", true, true, {0, 128, "F1", "F_SKY1"}, {0, 64, "F1", "F_SKY1"}, "", TEX_FRONT_UPPER},
@@ -953,7 +964,6 @@ TEST(EditingSummaries, PredicatesAndNameBuffers) {
   EXPECT_EQ(std::string(field, 3), std::string("\xe9T\0", 3));
 }
 
-
 // ---------------------------------------------------------------------------------
 // A real map
 
@@ -1007,10 +1017,14 @@ TEST(EditingFreedoom, DeletingEveryTenthVertexThenSectorOfMap12LeavesAMapThatWri
   ASSERT_EQ(reloaded->iSidedefs, map->iSidedefs);
   ASSERT_EQ(reloaded->iSectors, map->iSectors);
   ASSERT_EQ(reloaded->iThings, map->iThings);
-  ExpectSameDiskRecords(reloaded->vertices.get(), map->vertices.get(), map->iVertices, kVertexDiskSize, "vertex");
-  ExpectSameDiskRecords(reloaded->linedefs.get(), map->linedefs.get(), map->iLinedefs, kLinedefDiskSize, "linedef");
-  ExpectSameDiskRecords(reloaded->sidedefs.get(), map->sidedefs.get(), map->iSidedefs, kSidedefDiskSize, "sidedef");
-  ExpectSameDiskRecords(reloaded->sectors.get(), map->sectors.get(), map->iSectors, kSectorDiskSize, "sector");
+  ExpectSameDiskRecords(reloaded->vertices.get(), map->vertices.get(), map->iVertices, kVertexDiskSize,
+                        "vertex");
+  ExpectSameDiskRecords(reloaded->linedefs.get(), map->linedefs.get(), map->iLinedefs, kLinedefDiskSize,
+                        "linedef");
+  ExpectSameDiskRecords(reloaded->sidedefs.get(), map->sidedefs.get(), map->iSidedefs, kSidedefDiskSize,
+                        "sidedef");
+  ExpectSameDiskRecords(reloaded->sectors.get(), map->sectors.get(), map->iSectors, kSectorDiskSize,
+                        "sector");
   EXPECT_TRUE(MapIsConsistent(*reloaded));
 }
 
@@ -1030,7 +1044,8 @@ TEST(EditingFreedoom, Map12SummariesAgreeWithABruteForceReading) {
     const LINEDEF& l = map->linedefs[i];
     if (l.s2 != kNoSidedef || l.s1 == kNoSidedef) continue;
     const SECTOR& s = map->sectors[map->sidedefs[l.s1].sector];
-    ASSERT_EQ(RequiredTextures(*map, i, "F_SKY1"), s.hceiling != s.hfloor ? TEX_FRONT_MIDDLE : 0) << "linedef " << i;
+    ASSERT_EQ(RequiredTextures(*map, i, "F_SKY1"), s.hceiling != s.hfloor ? TEX_FRONT_MIDDLE : 0)
+        << "linedef " << i;
   }
   EXPECT_NE(CreateUsedTexturesConfig(*map), nullptr);
   EXPECT_GT(NextUnusedTag(*map), 0);

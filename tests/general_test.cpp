@@ -1,9 +1,10 @@
+#include "foundation/general.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/general.h"
 #include "foundation/like.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -19,14 +20,29 @@ TEST(LikeA, MatchesMapLumpPatternsAndWildcards) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"MAP01", "MAP##", true},     {"MAP1", "MAP##", false},       {"map01", "MAP##", false},
-      {"MAPZZ", "MAP[A-Z][0-9A-Z]", true}, {"MAPA0", "MAP[A-Z][0-9A-Z]", true},
-      {"MAP0A", "MAP[A-Z][0-9A-Z]", false}, {"E1M1", "E#M#", true}, {"E1M10", "E#M#", false},
-      {"AB7", "A*#", true},         {"A", "A*", true},              {"", "*", true},
-      {"ABC", "A**C", true},        {"AXYC", "A*C", true},          {"AXYD", "A*C", false},
-      {"B", "[!A]", true},          {"A", "[!A]", false},           {"A", "[]", false},
-      {"A", "[A", false},           {"", "[A-Z]", false},           {"", "?", false},
-      {"Q", "?", true},             {"ABAB", "*AB", true},          {"a-", "a[-]", true},
+      {"MAP01", "MAP##", true},
+      {"MAP1", "MAP##", false},
+      {"map01", "MAP##", false},
+      {"MAPZZ", "MAP[A-Z][0-9A-Z]", true},
+      {"MAPA0", "MAP[A-Z][0-9A-Z]", true},
+      {"MAP0A", "MAP[A-Z][0-9A-Z]", false},
+      {"E1M1", "E#M#", true},
+      {"E1M10", "E#M#", false},
+      {"AB7", "A*#", true},
+      {"A", "A*", true},
+      {"", "*", true},
+      {"ABC", "A**C", true},
+      {"AXYC", "A*C", true},
+      {"AXYD", "A*C", false},
+      {"B", "[!A]", true},
+      {"A", "[!A]", false},
+      {"A", "[]", false},
+      {"A", "[A", false},
+      {"", "[A-Z]", false},
+      {"", "?", false},
+      {"Q", "?", true},
+      {"ABAB", "*AB", true},
+      {"a-", "a[-]", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);

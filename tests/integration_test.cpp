@@ -2,12 +2,11 @@
 // new wad with nodes built by zdbsp, read back by zdbsp, and played by Chocolate Doom,
 // both directly and through the test flow.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -66,7 +65,8 @@ bool ProcessGroupHasFileOpen(pid_t group, const fs::path& file) {
     if (close == std::string::npos) continue;
     char state;
     long ppid, pgrp;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3 || pgrp != group) continue;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3 || pgrp != group)
+      continue;
     for (const auto& fd : fs::directory_iterator(proc.path() / "fd", ec)) {
       std::error_code linkError;
       if (fs::read_symlink(fd.path(), linkError) == file) return true;
@@ -95,8 +95,8 @@ class RealPrograms : public ::testing::Test {
     iwad = LoadWad(test::FreedoomWad("freedoom2.wad"));
     ASSERT_GE(iwad, 0);
     map = AllocateMapStructure();
-    ASSERT_EQ(MapLoad(map.get(), iwad, "MAP01", ConfigGetInteger(doom2, u"thingeffectnybble") ? MLF_EDIT_THINGNYBBLE
-                                                                                               : MLF_EDIT),
+    ASSERT_EQ(MapLoad(map.get(), iwad, "MAP01",
+                      ConfigGetInteger(doom2, u"thingeffectnybble") ? MLF_EDIT_THINGNYBBLE : MLF_EDIT),
               MAPLOAD_OK);
   }
   void TearDown() override { InitOpenWadsList(); }
@@ -143,9 +143,10 @@ TEST_F(RealPrograms, FreedoomMap01SavedWithZdbspNodesIsReadBackByZdbspAndPlayedB
   EXPECT_GT(MapLumpLength(GetWad(id), "MAP01", "NODES"), 0);
 
   // zdbsp reads the wad back.
-  const fs::path zdbsp = U16ToUtf8(ConfigGetStringValue(ConfigGetSubsection(g_lpcfgMain.get(), u"nodebuilder"),
-                                                        u"binary"));
-  pid_t rebuild = StartProcess(zdbsp, {zdbsp.native(), "-o", (dir / "again.wad").native(), saved.native()}, dir.path);
+  const fs::path zdbsp =
+      U16ToUtf8(ConfigGetStringValue(ConfigGetSubsection(g_lpcfgMain.get(), u"nodebuilder"), u"binary"));
+  pid_t rebuild =
+      StartProcess(zdbsp, {zdbsp.native(), "-o", (dir / "again.wad").native(), saved.native()}, dir.path);
   ASSERT_GT(rebuild, 0);
   PROCESSSTATUS rebuilt = WaitForProcess(rebuild, 120s);
   ASSERT_EQ(rebuilt.end, ProcessEnd::Exited);
@@ -196,7 +197,8 @@ TEST_F(RealPrograms, TheTestFlowStartsChocolateDoomOnATemporaryWadAndDeletesItAf
                          "    *) set -- \"$@\" \"$a\" ;;\n"
                          "  esac\n"
                          "done\n"
-                         "exec " + kXvfbRun.native() + " -a " + kChocolateDoom.native() + " \"$@\"\n");
+                         "exec " +
+                             kXvfbRun.native() + " -a " + kChocolateDoom.native() + " \"$@\"\n");
 
   CONFIG* gameOptions = GetOptionsForGame(doom2);
   ConfigSetString(gameOptions, u"binary", Utf8ToU16(wrapper.native()));
@@ -333,8 +335,8 @@ class ToolWithConfigs : public ::testing::Test {
 };
 
 TEST_F(ToolWithConfigs, ResaveUsesTheGameConfigurationTheWadsOptionsName) {
-  const std::vector<std::string> kept{"MAP01", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
-                                      "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP", "SCRIPTS"};
+  const std::vector<std::string> kept{"MAP01",    "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+                                      "SSECTORS", "NODES",  "SECTORS",  "REJECT",   "BLOCKMAP", "SCRIPTS"};
   struct Case {
     const char* what;
     std::optional<std::u16string> mapconfig;
@@ -377,7 +379,8 @@ TEST_F(ToolWithConfigs, AFolderWithoutConfigurationsIsReported) {
 TEST_F(ToolWithConfigs, ResaveWithNodesRunsTheConfiguredNodeBuilder) {
   const fs::path out = dir / "built.wad";
   // No editor settings: zdbsp from the path, as the editor would default to.
-  ToolRun run = RunTool({"-c", configs.native(), "resave", "--nodes", input.native(), out.native()}, dir.path);
+  ToolRun run =
+      RunTool({"-c", configs.native(), "resave", "--nodes", input.native(), out.native()}, dir.path);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("nodes built for 1 maps"), std::string::npos) << run.out;
   WadPtr wad = OpenWad(out);

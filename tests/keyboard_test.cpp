@@ -1,8 +1,9 @@
+#include "config/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "config/keyboard.h"
 #include "foundation/config.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
@@ -57,18 +58,41 @@ TEST_F(Shortcuts, DefaultCodesAreTheDocumentedNumbers) {
     const char16_t* key;
     int32_t code;
   } cases[] = {
-      {u"editquickmove", 32},      {u"editcenterview", 131104}, {u"editmove", 77},
-      {u"edit3d", 87},             {u"togglesnap", 191},        {u"mergesector", 131146},
-      {u"editundo", 131162},       {u"editfliph", 188},         {u"editflipv", 188},
-      {u"filesaveas", 123},        {u"incceil", 34},            {u"decceil", 33},
-      {u"inclight", 131106},       {u"snapselection", 131085},  {u"drawrect", 65581},
-      {u"editdelete", 46},         {u"cancel", 27},             {u"editresize", 65618},
-      {u"thingrotateacw", 131260}, {u"thingrotatecw", 131260},  {u"copyprops", 196675},
-      {u"gridinc", 221},           {u"griddec", 219},           {u"editcenterviewsel", 196640},
-      {u"scrollleft", 37},         {u"quicktest", 65655},       {u"backtrackdraw", 8},
-      {u"properties", 262157},     {u"editheader", 131185},     {u"fixmisstex", 131186},
-      {u"zoomin", 4008},           {u"zoomout", 4009},          {u"flipsidedefs", 0},
-      {u"delunusedvx", 0},         {u"editlock", 131148},
+      {u"editquickmove", 32},
+      {u"editcenterview", 131104},
+      {u"editmove", 77},
+      {u"edit3d", 87},
+      {u"togglesnap", 191},
+      {u"mergesector", 131146},
+      {u"editundo", 131162},
+      {u"editfliph", 188},
+      {u"editflipv", 188},
+      {u"filesaveas", 123},
+      {u"incceil", 34},
+      {u"decceil", 33},
+      {u"inclight", 131106},
+      {u"snapselection", 131085},
+      {u"drawrect", 65581},
+      {u"editdelete", 46},
+      {u"cancel", 27},
+      {u"editresize", 65618},
+      {u"thingrotateacw", 131260},
+      {u"thingrotatecw", 131260},
+      {u"copyprops", 196675},
+      {u"gridinc", 221},
+      {u"griddec", 219},
+      {u"editcenterviewsel", 196640},
+      {u"scrollleft", 37},
+      {u"quicktest", 65655},
+      {u"backtrackdraw", 8},
+      {u"properties", 262157},
+      {u"editheader", 131185},
+      {u"fixmisstex", 131186},
+      {u"zoomin", 4008},
+      {u"zoomout", 4009},
+      {u"flipsidedefs", 0},
+      {u"delunusedvx", 0},
+      {u"editlock", 131148},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U16ToUtf8(c.key));
@@ -97,15 +121,11 @@ TEST_F(Shortcuts, LookupsHoldOnlyBoundCommandsThatHaveAMenuCommand) {
     int32_t code;
     int menu;
   } byCode[] = {
-      {32, -1},            // Pan: the map window handles it
-      {131104, 40036},     // Ctrl+Space
-      {'M', 40017},
-      {'M' | SKC_CTRL, -1},  // quick drag has no menu command
-      {38, -1},            // scrolling
-      {131162, 40045},
-      {65655, 45000},
-      {0, -1},
-      {'Q', -1},
+      {32, -1},                               // Pan: the map window handles it
+      {131104, 40036},                        // Ctrl+Space
+      {'M', 40017},    {'M' | SKC_CTRL, -1},  // quick drag has no menu command
+      {38, -1},                               // scrolling
+      {131162, 40045}, {65655, 45000},       {0, -1}, {'Q', -1},
   };
   for (const Case& c : byCode) {
     SCOPED_TRACE(c.code);
@@ -183,12 +203,12 @@ TEST(ShortcutCodes, HotkeyValuesCarryModifiersAndTheExtendedFlag) {
     uint16_t hotkey;
     int32_t back;
   } cases[] = {
-      {196675, 0x0343, 196675},        // Ctrl+Shift+C
-      {46, 0x082E, 46},                // Delete is an extended key
-      {131106, 0x0A22, 131106},        // Ctrl+Page Down
-      {262157, 0x040D, 262157},        // Alt+Enter
+      {196675, 0x0343, 196675},         // Ctrl+Shift+C
+      {46, 0x082E, 46},                 // Delete is an extended key
+      {131106, 0x0A22, 131106},         // Ctrl+Page Down
+      {262157, 0x040D, 262157},         // Alt+Enter
       {45 | SKC_SHIFT, 0x092D, 65581},  // Shift+Insert
-      {4008, 0, 0},                    // the wheel has no hot-key form
+      {4008, 0, 0},                     // the wheel has no hot-key form
       {0x1234 | SKC_CTRL, 0, 0},
       {0, 0, 0},
   };

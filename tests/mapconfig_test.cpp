@@ -21,7 +21,8 @@ namespace {
 std::string MinimalConfig(const std::string& id, const std::string& extra = "",
                           const std::string& type = "ZEPH Tessaly Game Configuration") {
   return "type = \"" + type + "\";\ngame = \"Game " + id + "\";\nid = \"" + id +
-         "\";\nmaplumpnames { THINGS; LINEDEFS; }\nthingtypes { }\nlinedeftypes { }\nsectortypes { }\n" + extra;
+         "\";\nmaplumpnames { THINGS; LINEDEFS; }\nthingtypes { }\nlinedeftypes { }\nsectortypes { }\n" +
+         extra;
 }
 
 ConfigPtr Parse(const std::string& text) { return ConfigParse(AnsiToU16(text)); }
@@ -55,16 +56,18 @@ TEST(MapConfigValidation, FilesBreakingARequirementAreRejected) {
     bool valid;
   };
   const std::string fofs =
-      "fofs { default = 100; defaultcustom = 259; flags { } specials { 100 { flags = 1; } 259 { custom = 1; } } }";
+      "fofs { default = 100; defaultcustom = 259; flags { } specials { 100 { flags = 1; } 259 { custom = 1; "
+      "} } }";
   const Case cases[] = {
       {"minimal", MinimalConfig("g"), true},
       {"type in other letter case", MinimalConfig("g", "", "zeph tessaly GAME configuration"), true},
       {"other type", MinimalConfig("g", "", "Some Other Configuration"), false},
-      {"type missing", "game = \"G\"; id = \"g\"; maplumpnames { } thingtypes { } linedeftypes { } sectortypes { }",
-       false},
+      {"type missing",
+       "game = \"G\"; id = \"g\"; maplumpnames { } thingtypes { } linedeftypes { } sectortypes { }", false},
       {"type not a string", MinimalConfig("g", "type = 5;"), false},
-      {"id missing", "type = \"ZEPH Tessaly Game Configuration\"; game = \"G\"; maplumpnames { } thingtypes { } "
-                     "linedeftypes { } sectortypes { }",
+      {"id missing",
+       "type = \"ZEPH Tessaly Game Configuration\"; game = \"G\"; maplumpnames { } thingtypes { } "
+       "linedeftypes { } sectortypes { }",
        false},
       {"id empty", MinimalConfig("g", "id = \"\";"), false},
       {"game empty", MinimalConfig("g", "game = \"\";"), false},
@@ -76,7 +79,8 @@ TEST(MapConfigValidation, FilesBreakingARequirementAreRejected) {
       {"reserved __ldtypesflat present", MinimalConfig("g", "__ldtypesflat = 1;"), false},
       {"valid fofs", MinimalConfig("g", fofs), true},
       {"fofs without flags",
-       MinimalConfig("g", "fofs { default = 100; defaultcustom = 259; specials { 100 { } 259 { custom = 1; } } }"),
+       MinimalConfig("g",
+                     "fofs { default = 100; defaultcustom = 259; specials { 100 { } 259 { custom = 1; } } }"),
        false},
   };
   for (const Case& c : cases) {
@@ -84,8 +88,9 @@ TEST(MapConfigValidation, FilesBreakingARequirementAreRejected) {
     ConfigPtr config = Parse(c.text);
     ASSERT_TRUE(config);
     EXPECT_EQ(PrepareMapConfig(config.get()), c.valid);
-    EXPECT_EQ(ConfigNodeExists(config.get(), u"__ldtypesflat") && ConfigGetSubsection(config.get(), u"__things"),
-              c.valid);
+    EXPECT_EQ(
+        ConfigNodeExists(config.get(), u"__ldtypesflat") && ConfigGetSubsection(config.get(), u"__things"),
+        c.valid);
   }
 }
 
@@ -97,15 +102,16 @@ TEST(FofConfigValidation, FofsSectionNeedsFlagsSpecialsAndBothDefaults) {
   };
   const Case cases[] = {
       {"no fofs at all", "", true},
-      {"complete", "fofs { default = 1; defaultcustom = 2; flags { } specials { 1 { } 2 { custom = 1; } } }", true},
+      {"complete", "fofs { default = 1; defaultcustom = 2; flags { } specials { 1 { } 2 { custom = 1; } } }",
+       true},
       {"custom type may be the default",
        "fofs { default = 2; defaultcustom = 2; flags { } specials { 2 { custom = 1; } } }", true},
       {"fofs not a section", "fofs = 1;", false},
       {"no specials", "fofs { default = 1; defaultcustom = 2; flags { } }", false},
       {"specials not a section", "fofs { default = 1; defaultcustom = 2; flags { } specials = 3; }", false},
       {"no default", "fofs { defaultcustom = 2; flags { } specials { 0 { } 2 { custom = 1; } } }", false},
-      {"default names no special", "fofs { default = 7; defaultcustom = 2; flags { } specials { 2 { custom = 1; } } }",
-       false},
+      {"default names no special",
+       "fofs { default = 7; defaultcustom = 2; flags { } specials { 2 { custom = 1; } } }", false},
       {"no defaultcustom", "fofs { default = 1; flags { } specials { 0 { custom = 1; } 1 { } } }", false},
       {"defaultcustom not custom",
        "fofs { default = 1; defaultcustom = 2; flags { } specials { 1 { } 2 { custom = 0; } } }", false},
@@ -163,8 +169,14 @@ TEST(MapConfigThings, TypesAreCompletedFromTheirCategoryThenFromNeutralValues) {
     const char16_t* key;
     int32_t value;
   };
-  for (const Neutral& n : {Neutral{u"arrow", 0}, {u"circle", 0}, {u"color", 8421504}, {u"error", 0}, {u"hangs", 0},
-                           {u"height", 64}, {u"width", 64}, {u"zfactor", 16}}) {
+  for (const Neutral& n : {Neutral{u"arrow", 0},
+                           {u"circle", 0},
+                           {u"color", 8421504},
+                           {u"error", 0},
+                           {u"hangs", 0},
+                           {u"height", 64},
+                           {u"width", 64},
+                           {u"zfactor", 16}}) {
     SCOPED_TRACE(U16ToAnsi(n.key));
     EXPECT_EQ(ConfigGetInteger(bare, n.key), n.value);
   }
@@ -188,18 +200,14 @@ TEST(MapConfigThings, ZFactorOfZeroOrLessIsTakenAsSixteen) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"zfactor = 0;", "", 16},
-      {"zfactor = -8;", "", 16},
-      {"zfactor = 32;", "zfactor = 0;", 16},
-      {"", "zfactor = -1;", 16},
-      {"zfactor = 0;", "zfactor = 4;", 4},
-      {"zfactor = 65536;", "", 65536},
+      {"zfactor = 0;", "", 16},  {"zfactor = -8;", "", 16},           {"zfactor = 32;", "zfactor = 0;", 16},
+      {"", "zfactor = -1;", 16}, {"zfactor = 0;", "zfactor = 4;", 4}, {"zfactor = 65536;", "", 65536},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.category) + " / " + c.type);
-    ConfigPtr config = Prepared(MinimalConfig(
-        "g", std::string("thingtypes { c { title = \"C\"; ") + c.category + " values { 5 { title = \"T\"; " + c.type +
-                 " } } } }"));
+    ConfigPtr config =
+        Prepared(MinimalConfig("g", std::string("thingtypes { c { title = \"C\"; ") + c.category +
+                                        " values { 5 { title = \"T\"; " + c.type + " } } } }"));
     ASSERT_TRUE(config);
     const CONFIG* things = ConfigGetSubsection(config.get(), u"__things");
     EXPECT_EQ(GetZFactor(things, 5), c.expected);
@@ -209,8 +217,9 @@ TEST(MapConfigThings, ZFactorOfZeroOrLessIsTakenAsSixteen) {
 
 TEST(MapConfigThings, UnlistedTypesGetNeutralValues) {
   ConfigPtr config = Prepared(MinimalConfig(
-      "g", "thingtypes { c { title = \"C\"; values { 1 { title = \"Start\"; arrow = 1; color = 305419896; "
-           "circle = 1; zfactor = 8; } } } }"));
+      "g",
+      "thingtypes { c { title = \"C\"; values { 1 { title = \"Start\"; arrow = 1; color = 305419896; "
+      "circle = 1; zfactor = 8; } } } }"));
   ASSERT_TRUE(config);
   const CONFIG* things = ConfigGetSubsection(config.get(), u"__things");
 
@@ -266,12 +275,8 @@ TEST(MapConfigWiki, TemplatesAreMadeSafeFormatsWithOneNumber) {
     std::u16string stored;
   };
   const Case cases[] = {
-      {"Linedef_%d", u"Linedef_%d"},
-      {"Page_%d%", u"Page_%d%%"},
-      {"A%dB%d", u"A%dB%%d"},
-      {"100%_%d", u"100%%_%d"},
-      {"%s%d", u"%%s%d"},
-      {"none", u"none"},
+      {"Linedef_%d", u"Linedef_%d"}, {"Page_%d%", u"Page_%d%%"}, {"A%dB%d", u"A%dB%%d"},
+      {"100%_%d", u"100%%_%d"},      {"%s%d", u"%%s%d"},         {"none", u"none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
@@ -291,11 +296,11 @@ TEST(MapConfigTexts, DirectionNamesFollowTheCompass) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {0, u"East (0)"},         {22, u"East (22)"},        {338, u"East (338)"},     {-90, u"East (-90)"},
-      {360, u"East (360)"},     {23, u"North-East (23)"},  {67, u"North-East (67)"}, {68, u"North (68)"},
-      {90, u"North (90)"},      {112, u"North (112)"},     {113, u"North-West (113)"}, {157, u"North-West (157)"},
-      {158, u"West (158)"},     {202, u"West (202)"},      {203, u"South-West (203)"}, {247, u"South-West (247)"},
-      {248, u"South (248)"},    {292, u"South (292)"},     {293, u"South-East (293)"}, {337, u"South-East (337)"},
+      {0, u"East (0)"},      {22, u"East (22)"},       {338, u"East (338)"},       {-90, u"East (-90)"},
+      {360, u"East (360)"},  {23, u"North-East (23)"}, {67, u"North-East (67)"},   {68, u"North (68)"},
+      {90, u"North (90)"},   {112, u"North (112)"},    {113, u"North-West (113)"}, {157, u"North-West (157)"},
+      {158, u"West (158)"},  {202, u"West (202)"},     {203, u"South-West (203)"}, {247, u"South-West (247)"},
+      {248, u"South (248)"}, {292, u"South (292)"},    {293, u"South-East (293)"}, {337, u"South-East (337)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
@@ -306,7 +311,8 @@ TEST(MapConfigTexts, DirectionNamesFollowTheCompass) {
 TEST(MapConfigTexts, EffectTextsInWholeAndNybbleModes) {
   ConfigPtr whole = Parse("0 = \"Normal\"; 9 = \"Secret\";");
   ConfigPtr parts = Parse(
-      "nybble0 { 0 = \"Plain\"; 1 = \"Damage\"; } nybble1 { 3 = \"Trigger\"; } nybble2 { 2 = \"Ice\"; } nybble3 { }");
+      "nybble0 { 0 = \"Plain\"; 1 = \"Damage\"; } nybble1 { 3 = \"Trigger\"; } nybble2 { 2 = \"Ice\"; } "
+      "nybble3 { }");
   ConfigPtr empty = ConfigCreate();
   struct Case {
     const char* what;

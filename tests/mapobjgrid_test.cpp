@@ -89,7 +89,8 @@ TEST(MapObjGrid, BorderCellsReachTheEndsOfTheCoordinateRange) {
   const MOG& g = *f.grid;
   struct Case {
     int32_t x, y, column, row;
-  } points[] = {{0, 0, 0, 0}, {99, 99, 0, 0}, {100, 99, 1, 0}, {-32768, 5000, 0, 7}, {32767, -32768, 7, 0}, {750, 250, 7, 2}};
+  } points[] = {{0, 0, 0, 0},         {99, 99, 0, 0},        {100, 99, 1, 0},
+                {-32768, 5000, 0, 7}, {32767, -32768, 7, 0}, {750, 250, 7, 2}};
   for (const auto& p : points) {
     SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
     int32_t c, r;
@@ -306,7 +307,9 @@ TEST(MapObjGrid, PredicatesFilterByMarksAndAttachment) {
   // The nearest vertex to the linedef that is neither labelled nor one of its ends.
   MogPtr grid = CreateVertexMOG(*map);
   int32_t d = 0;
-  EXPECT_EQ(NearestConditionedVertexToLinedef(*map, grid.get(), line, &d, VertexUnlabelledAndNotAttToLine, &line), v[3]);
+  EXPECT_EQ(
+      NearestConditionedVertexToLinedef(*map, grid.get(), line, &d, VertexUnlabelledAndNotAttToLine, &line),
+      v[3]);
   EXPECT_EQ(d, 30);
   EXPECT_EQ(NearestConditionedVertexToLinedef(*map, nullptr, line, &d, VertexUnlabelled, nullptr), v[3]);
 
@@ -368,8 +371,10 @@ struct LookPast {
   MapPtr map = test::NewMap();
   int32_t a = -1, b = -1;
   explicit LookPast(bool room) {
-    if (room) test::AddPolygon(*map, {{0, 0}, {0, 256}, {256, 256}, {256, 0}});
-    else test::AddSectorRecord(*map);
+    if (room)
+      test::AddPolygon(*map, {{0, 0}, {0, 256}, {256, 256}, {256, 0}});
+    else
+      test::AddSectorRecord(*map);
     const int32_t s1 = test::AddSectorRecord(*map), s2 = test::AddSectorRecord(*map);
     const auto v = test::AddPoints(*map, {{64, 192}, {64, 64}, {128, 64}, {128, 192}});
     a = test::AddLine(*map, v[0], v[1], 0, 0);
@@ -433,7 +438,7 @@ TEST(MapObjGrid, TheHalfLineMethodEndsOnAMapWhereEverySideIsUntrusted) {
     test::AddBackSide(*map, l, polygon.sector);
     map->linedefs[l].editflags = LEF_RS;
   }
-  map->linedefs[polygon.linedefs[5]].s2 = 60000;  // past the sidedef count
+  map->linedefs[polygon.linedefs[5]].s2 = 60000;                       // past the sidedef count
   map->sidedefs[map->linedefs[polygon.linedefs[9]].s1].sector = 3000;  // past the sector count
   const int32_t result = FindLineSideSector(*map, polygon.linedefs[0], 0);
   EXPECT_LT(result, 0);
@@ -442,7 +447,8 @@ TEST(MapObjGrid, TheHalfLineMethodEndsOnAMapWhereEverySideIsUntrusted) {
 
 TEST(MapObjGrid, IntersectSectorTakesTheFacingSideOfTheNearestLinedef) {
   MapPtr map = test::NewMap();
-  const test::Polygon room = test::AddPolygon(*map, {{-30000, -30000}, {-30000, 30000}, {30000, 30000}, {30000, -30000}});
+  const test::Polygon room =
+      test::AddPolygon(*map, {{-30000, -30000}, {-30000, 30000}, {30000, 30000}, {30000, -30000}});
   const test::Polygon inner = test::AddPolygon(*map, {{0, 0}, {0, 100}, {100, 100}, {100, 0}});
   for (int32_t l : inner.linedefs) test::AddBackSide(*map, l, room.sector);
   struct Case {
@@ -460,7 +466,9 @@ TEST(MapObjGrid, IntersectSectorTakesTheFacingSideOfTheNearestLinedef) {
     EXPECT_EQ(IntersectSectorFloat(c.x + 0.25, c.y + 0.25, *map), c.sector);
   }
   // A predicate that leaves out the inner room's linedefs sees only the outer room.
-  auto outerOnly = [](const MAP&, int32_t l, const void* data) { return l < *static_cast<const int32_t*>(data); };
+  auto outerOnly = [](const MAP&, int32_t l, const void* data) {
+    return l < *static_cast<const int32_t*>(data);
+  };
   const int32_t innerFirst = inner.linedefs.front();
   EXPECT_EQ(IntersectSector(50, 50, *map, outerOnly, &innerFirst), room.sector);
 
@@ -567,8 +575,9 @@ TEST_F(Map12, GridQueriesGiveExactlyTheFullScanAnswerAtRandomPoints) {
     const int32_t l = static_cast<int32_t>(rng() % map.iLinedefs);
     SCOPED_TRACE(testing::Message() << "linedef " << l);
     int32_t dg, ds;
-    ASSERT_EQ(NearestConditionedVertexToLinedef(map, vertices.get(), l, &dg, VertexUnlabelledAndNotAttToLine, &l),
-              NearestConditionedVertexToLinedef(map, nullptr, l, &ds, VertexUnlabelledAndNotAttToLine, &l));
+    ASSERT_EQ(
+        NearestConditionedVertexToLinedef(map, vertices.get(), l, &dg, VertexUnlabelledAndNotAttToLine, &l),
+        NearestConditionedVertexToLinedef(map, nullptr, l, &ds, VertexUnlabelledAndNotAttToLine, &l));
     ASSERT_EQ(dg, ds);
   }
 

@@ -52,15 +52,26 @@ TEST(ExpandNodebuilderArguments, SplitsTheTemplateBeforeReplacingPlaceholders) {
     Args expected;
   };
   const Case cases[] = {
-      {"zdbsp default", u"-R -m %L -o \"%F\" \"%F\"", "/w/a.wad", "MAP01",
+      {"zdbsp default",
+       u"-R -m %L -o \"%F\" \"%F\"",
+       "/w/a.wad",
+       "MAP01",
        {"-R", "-m", "MAP01", "-o", "/w/a.wad", "/w/a.wad"}},
-      {"zennode default", u"\"%F\" %L -o \"%F\"", "/w/a.wad", "MAP01", {"/w/a.wad", "MAP01", "-o", "/w/a.wad"}},
+      {"zennode default",
+       u"\"%F\" %L -o \"%F\"",
+       "/w/a.wad",
+       "MAP01",
+       {"/w/a.wad", "MAP01", "-o", "/w/a.wad"}},
       {"percent X and double percent", u"%L-%X-%%", "/w/a.wad", "MAP03", {"MAP03-%X-%"}},
       {"double percent before F", u"%%F", "/w/a.wad", "MAP01", {"%F"}},
       {"trailing percent", u"100% %", "/w/a.wad", "MAP01", {"100%", "%"}},
       {"lower-case letters are not placeholders", u"%f %l", "/w/a.wad", "MAP01", {"%f", "%l"}},
       {"path with blanks and quotes", u"-o \"%F\" %F", odd, "MAP01", {"-o", odd, odd}},
-      {"placeholders inside a word", u"--map=%L --out=%F", "/w/a.wad", "E1M1", {"--map=E1M1", "--out=/w/a.wad"}},
+      {"placeholders inside a word",
+       u"--map=%L --out=%F",
+       "/w/a.wad",
+       "E1M1",
+       {"--map=E1M1", "--out=/w/a.wad"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,10 +163,13 @@ TEST_F(BuildNodesExternalTest, ExitStatusSignalAndTimeLimitAreReported) {
     test::WriteShellScript(builder, c.body);
     test::SetNodebuilder(builder, u"%F");
     PROCESSSTATUS status;
-    EXPECT_EQ(BuildNodesExternal(dir / "x.wad", u"MAP01", &status, std::chrono::milliseconds(300)), c.expected);
+    EXPECT_EQ(BuildNodesExternal(dir / "x.wad", u"MAP01", &status, std::chrono::milliseconds(300)),
+              c.expected);
     EXPECT_EQ(status.end, c.end);
     EXPECT_FALSE(BuildNodesExternalFromConfig(u"MAP01", dir / "x.wad", std::chrono::milliseconds(300)));
-    const std::u16string code = c.end == ProcessEnd::Exited ? u"3" : c.end == ProcessEnd::Signalled ? u"9" : u"1";
+    const std::u16string code = c.end == ProcessEnd::Exited      ? u"3"
+                                : c.end == ProcessEnd::Signalled ? u"9"
+                                                                 : u"1";
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].text, FormatMessage(LoadStringFromTable(c.message), {code, u"MAP01"}));
   }

@@ -24,7 +24,7 @@ using Lumps = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
 // A map marker and its five lumps (empty), then a lump that is not the map's.
 Lumps OneMapLumps(const std::string& map) {
-  return {{map, {}},       {"THINGS", {}},  {"LINEDEFS", {}}, {"SIDEDEFS", {}},
+  return {{map, {}},        {"THINGS", {}},  {"LINEDEFS", {}},     {"SIDEDEFS", {}},
           {"VERTEXES", {}}, {"SECTORS", {}}, {"ENDOOM", {1, 2, 3}}};
 }
 
@@ -170,7 +170,12 @@ TEST_F(OpenWadsTest, ReleasingAModifiedWadAsksAndKeepsWhatThePersonAskedToKeep) 
       {"untitled, No", true, {IDNO}, {}, false, false},
       {"untitled, Yes then cancel the file dialogue", true, {IDYES}, {std::nullopt}, false, true},
       {"untitled, Yes then a file", true, {IDYES}, {chosen}, true, false},
-      {"untitled, Yes then a file that cannot be written", true, {IDYES}, {dir / "no" / "such.wad"}, false, true},
+      {"untitled, Yes then a file that cannot be written",
+       true,
+       {IDYES},
+       {dir / "no" / "such.wad"},
+       false,
+       true},
       {"titled, Yes", false, {IDYES}, {}, true, false},
   };
   for (const Case& c : cases) {
@@ -396,7 +401,12 @@ TEST_F(OpenWadsWithConfigs, TheGamesIwadIsOpenedFromItsOptionsOrChosenByThePerso
       {"stored but missing, No", absent, {IDNO}, {}, false, {169}, absent},
       {"none, Yes, chosen", u"", {IDYES}, {freedoom}, true, {169}, good},
       {"none, Yes, cancelled", u"", {IDYES}, {std::nullopt}, false, {169}, u""},
-      {"none, Yes, not a wad", u"", {IDYES}, {dir / "junk.wad"}, false, {169, 170},
+      {"none, Yes, not a wad",
+       u"",
+       {IDYES},
+       {dir / "junk.wad"},
+       false,
+       {169, 170},
        Utf8ToU16((dir / "junk.wad").native())},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,5 @@
+#include "config/options.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,7 +7,6 @@
 #include <variant>
 
 #include "config/keyboard.h"
-#include "config/options.h"
 #include "foundation/config.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
@@ -43,26 +44,58 @@ struct Expected {
 // The defaults every fresh configuration must hold, from the list of settings.
 const Expected kDefaults[] = {
     {"type", u"ZEPH Tessaly Configuration"},
-    {"vertexsize", 4}, {"indicatorsize", 5}, {"linemodevertices", 1}, {"linecolourflags", 3},
-    {"vertexsnapdistance", 8}, {"linesnapdistance", 6}, {"linesplitdistance", 2},
-    {"autostitchdistance", 2}, {"defaultstitch", 1}, {"defaultsnap", 13}, {"dragthreshold", 2},
-    {"zoommouse", 1}, {"zoomspeed", 200}, {"scrollspeed", 9}, {"nothingdeselects", 1},
-    {"contextmenus", 1}, {"contextcross", 1}, {"detailsany", 1}, {"autocompletetex", 1},
-    {"usedonly", 1}, {"rememberwindowpos", 1}, {"drawaxes", 1}, {"gridshow", 1},
-    {"cxgrid", 32}, {"cygrid", 32}, {"xoffgrid", 0}, {"yoffgrid", 0}, {"undostitch", 1},
+    {"vertexsize", 4},
+    {"indicatorsize", 5},
+    {"linemodevertices", 1},
+    {"linecolourflags", 3},
+    {"vertexsnapdistance", 8},
+    {"linesnapdistance", 6},
+    {"linesplitdistance", 2},
+    {"autostitchdistance", 2},
+    {"defaultstitch", 1},
+    {"defaultsnap", 13},
+    {"dragthreshold", 2},
+    {"zoommouse", 1},
+    {"zoomspeed", 200},
+    {"scrollspeed", 9},
+    {"nothingdeselects", 1},
+    {"contextmenus", 1},
+    {"contextcross", 1},
+    {"detailsany", 1},
+    {"autocompletetex", 1},
+    {"usedonly", 1},
+    {"rememberwindowpos", 1},
+    {"drawaxes", 1},
+    {"gridshow", 1},
+    {"cxgrid", 32},
+    {"cygrid", 32},
+    {"xoffgrid", 0},
+    {"yoffgrid", 0},
+    {"undostitch", 1},
     {"persistentopenwad", 1},
-    {"palette/CLR_BACKGROUND", 0x000000}, {"palette/CLR_VERTEXSELECTED", 0xFF3311},
-    {"palette/CLR_LINEDRAG", 0xAA9933}, {"palette/CLR_THINGUNKNOWN", 0x808080},
-    {"palette/CLR_GRID", 0x000036}, {"palette/CLR_LINEBLOCKSOUND", 0x696798},
-    {"palette/CLR_AXES", 0x560073}, {"palette/CLR_GYRE", 0xFFFF00},
-    {"shortcuts/editundo", 131162}, {"shortcuts/copyprops", 196675}, {"shortcuts/zoomin", 4008},
-    {"shortcuts/togglesnap", 191}, {"shortcuts/properties", 262157},
-    {"defaulttexture/upper", u"GFZROCK"}, {"defaulttexture/middle", u"GFZROCK"},
+    {"palette/CLR_BACKGROUND", 0x000000},
+    {"palette/CLR_VERTEXSELECTED", 0xFF3311},
+    {"palette/CLR_LINEDRAG", 0xAA9933},
+    {"palette/CLR_THINGUNKNOWN", 0x808080},
+    {"palette/CLR_GRID", 0x000036},
+    {"palette/CLR_LINEBLOCKSOUND", 0x696798},
+    {"palette/CLR_AXES", 0x560073},
+    {"palette/CLR_GYRE", 0xFFFF00},
+    {"shortcuts/editundo", 131162},
+    {"shortcuts/copyprops", 196675},
+    {"shortcuts/zoomin", 4008},
+    {"shortcuts/togglesnap", 191},
+    {"shortcuts/properties", 262157},
+    {"defaulttexture/upper", u"GFZROCK"},
+    {"defaulttexture/middle", u"GFZROCK"},
     {"defaulttexture/lower", u"GFZROCK"},
-    {"defaultsector/tfloor", u"GFZFLR02"}, {"defaultsector/tceiling", u"GFZFLR01"},
-    {"defaultsector/hfloor", 128}, {"defaultsector/hceiling", 512},
+    {"defaultsector/tfloor", u"GFZFLR02"},
+    {"defaultsector/tceiling", u"GFZFLR01"},
+    {"defaultsector/hfloor", 128},
+    {"defaultsector/hceiling", 512},
     {"defaultsector/brightness", 255},
-    {"nodebuilder/binary", u""}, {"nodebuilder/arguments", u"\"%F\" %L -o \"%F\""},
+    {"nodebuilder/binary", u""},
+    {"nodebuilder/arguments", u"\"%F\" %L -o \"%F\""},
     {"wiki/queryurlfmt", u"http://wiki.zeph.example/wiki/Special:Search?search=%s&go=Go"},
     {"wiki/mainpage", u"Main_Page"},
     {"window/state", 1},
@@ -71,7 +104,7 @@ const Expected kDefaults[] = {
 // Settings that have no default: reading them gives 0 until something writes them.
 const char* const kNoDefault[] = {
     "secmodevertices", "additiveselect", "newsectordialogue", "newthingdialogue", "effectnumbers",
-    "texbrowsertab", "grid64show", "showgyrepath", "newsecfront", "shortcuts/flipsidedefs",
+    "texbrowsertab",   "grid64show",     "showgyrepath",      "newsecfront",      "shortcuts/flipsidedefs",
 };
 
 void ExpectDefaults(const CONFIG* root) {
@@ -102,7 +135,8 @@ std::string ReadText(const fs::path& path) {
 std::vector<std::u16string> RecentList() {
   std::vector<std::u16string> out;
   const CONFIG* recent = ConfigGetSubsection(g_lpcfgMain.get(), u"recent");
-  for (int i = 1; ConfigNodeExists(recent, IntToU16(i)); ++i) out.push_back(ConfigGetStringValue(recent, IntToU16(i)));
+  for (int i = 1; ConfigNodeExists(recent, IntToU16(i)); ++i)
+    out.push_back(ConfigGetStringValue(recent, IntToU16(i)));
   return out;
 }
 
@@ -306,7 +340,8 @@ TEST_F(EditorOptions, AddingARecentFileMovesOnlyTheEntriesAboveIt) {
     SCOPED_TRACE(k.name);
     MRUClear();
     CONFIG* recent = ConfigGetSubsection(g_lpcfgMain.get(), u"recent");
-    for (size_t i = 0; i < k.before.size(); ++i) ConfigSetString(recent, IntToU16(i + 1), U16Path(f[k.before[i]]));
+    for (size_t i = 0; i < k.before.size(); ++i)
+      ConfigSetString(recent, IntToU16(i + 1), U16Path(f[k.before[i]]));
     MRUAdd(f[k.added]);
     std::vector<std::u16string> expected;
     for (int i : k.after) expected.push_back(U16Path(f[i]));

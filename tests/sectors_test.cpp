@@ -243,7 +243,8 @@ TEST(SectorsMerge, IdenticalSectorsFoldIntoTheLowestAndTheOthersAreRenumbered) {
   std::vector<std::vector<int32_t>> rooms;
   for (int i = 0; i < 10; ++i) {
     const bool same = i == 2 || i == 5 || i == 9;
-    rooms.push_back(test::AddPolygon(*map, Square(i * 100, 0, 64), {.floor = int16_t(same ? 40 : i)}).linedefs);
+    rooms.push_back(
+        test::AddPolygon(*map, Square(i * 100, 0, 64), {.floor = int16_t(same ? 40 : i)}).linedefs);
   }
 
   SELECTION_LIST set;
@@ -460,9 +461,10 @@ TEST(SectorsFreedoom, ResolvingJoiningAndMergingLeavesMapsThatBuildNodesAndReloa
     WadPtr out = CreateWad();
     ASSERT_TRUE(UpdateMapToWadStructure(map.get(), out.get(), name, nullptr));
     ASSERT_TRUE(WriteWad(out.get(), dir / "in.wad"));
-    const pid_t pid = StartProcess(*zdbsp, {"zdbsp", "-R", "-t", "-m", name, "-o", (dir / "out.wad").string(),
-                                            (dir / "in.wad").string()},
-                                   dir.path);
+    const pid_t pid = StartProcess(
+        *zdbsp,
+        {"zdbsp", "-R", "-t", "-m", name, "-o", (dir / "out.wad").string(), (dir / "in.wad").string()},
+        dir.path);
     ASSERT_GT(pid, 0);
     const PROCESSSTATUS status = WaitForProcess(pid, 120000ms);
     ASSERT_EQ(status.end, ProcessEnd::Exited);

@@ -259,7 +259,8 @@ TEST(StitchingStitch, AVertexWithinReachWinsOverANearerLine) {
 
 TEST(StitchingStitch, OfTwoVerticesDroppedOnOneOnlyTheLaterListedIsMerged) {
   MapPtr map = test::NewMap();
-  const std::vector<int32_t> v = test::AddPoints(*map, {{0, 0}, {100, 100}, {100, -100}, {300, 100}, {300, -100}});
+  const std::vector<int32_t> v =
+      test::AddPoints(*map, {{0, 0}, {100, 100}, {100, -100}, {300, 100}, {300, -100}});
   const int32_t lone = v[0];
   test::AddLine(*map, v[1], v[3], -1);
   test::AddLine(*map, v[2], v[4], -1);
@@ -366,7 +367,8 @@ TEST(StitchingSettings, TheStitchDistanceComesFromTheEditorConfiguration) {
 
 TEST(StitchingSnap, TheNearestPointSkipsSelectedAndChangingLines) {
   MapPtr map = test::NewMap();
-  const std::vector<int32_t> v = test::AddPoints(*map, {{0, 0}, {100, 0}, {0, 10}, {100, 10}, {0, 40}, {100, 40}});
+  const std::vector<int32_t> v =
+      test::AddPoints(*map, {{0, 0}, {100, 0}, {0, 10}, {100, 10}, {0, 40}, {100, 40}});
   const int32_t near = test::AddLine(*map, v[0], v[1], -1);
   const int32_t middle = test::AddLine(*map, v[2], v[3], -1);
   test::AddLine(*map, v[4], v[5], -1);

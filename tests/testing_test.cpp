@@ -1,10 +1,9 @@
 #include "external/testing.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
@@ -64,36 +63,77 @@ TEST(BuildTestArguments, FollowTheGamesCommandLineOrder) {
     Args args;                       // after the program, before "-file TEMP"
   };
   const Case cases[] = {
-      {"single player passes 0 and no -server", "MAP01", {.gametype = 6}, {},
+      {"single player passes 0 and no -server",
+       "MAP01",
+       {.gametype = 6},
+       {},
        {"-warp", "1", "-skill", "1", "-gametype", "0", "+skin", "Kestrix"}},
-      {"match passes 1 and -server", "MAP01", {.gametype = 1}, {},
+      {"match passes 1 and -server",
+       "MAP01",
+       {.gametype = 1},
+       {},
        {"-warp", "1", "-skill", "1", "-gametype", "1", "+skin", "Kestrix", "-server"}},
-      {"map default takes the map's Tag", "MAP02", {.gametype = 7}, 3,
+      {"map default takes the map's Tag",
+       "MAP02",
+       {.gametype = 7},
+       3,
        {"-warp", "2", "-skill", "1", "-gametype", "3", "+skin", "Kestrix", "-server"}},
-      {"map default of a single-player map", "MAP02", {.gametype = 7}, 6,
+      {"map default of a single-player map",
+       "MAP02",
+       {.gametype = 7},
+       6,
        {"-warp", "2", "-skill", "1", "-gametype", "0", "+skin", "Kestrix"}},
-      {"map default without map options is single player", "MAP02", {.gametype = 7}, {},
+      {"map default without map options is single player",
+       "MAP02",
+       {.gametype = 7},
+       {},
        {"-warp", "2", "-skill", "1", "-gametype", "0", "+skin", "Kestrix"}},
-      {"time-only race at the highest difficulty", "MAP03", {.difficulty = 4, .gametype = 43}, {},
+      {"time-only race at the highest difficulty",
+       "MAP03",
+       {.difficulty = 4, .gametype = 43},
+       {},
        {"-warp", "3", "-skill", "4", "-gametype", "43", "+skin", "Kestrix", "-server"}},
-      {"MIDI music", "MAP01", {.gametype = 6, .musictype = 1}, {},
+      {"MIDI music",
+       "MAP01",
+       {.gametype = 6, .musictype = 1},
+       {},
        {"-warp", "1", "-skill", "1", "-gametype", "0", "+skin", "Kestrix", "-nodigmusic"}},
-      {"music off whatever the type", "MAP01", {.gametype = 6, .music = 0, .musictype = 1}, {},
+      {"music off whatever the type",
+       "MAP01",
+       {.gametype = 6, .music = 0, .musictype = 1},
+       {},
        {"-warp", "1", "-skill", "1", "-gametype", "0", "+skin", "Kestrix", "-nomusic"}},
-      {"every switch", "MAP01", {.gametype = 0, .renderer = 1, .windowed = 1, .sfx = 0, .music = 0}, {},
+      {"every switch",
+       "MAP01",
+       {.gametype = 0, .renderer = 1, .windowed = 1, .sfx = 0, .music = 0},
+       {},
        {"-warp", "1", "-skill", "1", "-gametype", "0", "+skin", "Kestrix", "-opengl", "-win", "-nosound",
         "-nomusic", "-server"}},
-      {"MAPA0 warps to 100", "MAPA0", {.gametype = 6}, {},
+      {"MAPA0 warps to 100",
+       "MAPA0",
+       {.gametype = 6},
+       {},
        {"-warp", "100", "-skill", "1", "-gametype", "0", "+skin", "Kestrix"}},
-      {"episode maps warp with two numbers", "E2M4", {.gametype = 6}, {},
+      {"episode maps warp with two numbers",
+       "E2M4",
+       {.gametype = 6},
+       {},
        {"-warp", "2", "4", "-skill", "1", "-gametype", "0", "+skin", "Kestrix"}},
-      {"params split like a command line", "MAP01",
-       {.gametype = 6, .params = u"-iwad \"/games/my doom/doom2.wad\"  -nomonsters"}, {},
-       {"-warp", "1", "-skill", "1", "-gametype", "0", "+skin", "Kestrix", "-iwad", "/games/my doom/doom2.wad",
-        "-nomonsters"}},
-      {"a skin with a space stays one argument", "MAP01", {.gametype = 6, .skin = u"Sir Kestrix"}, {},
+      {"params split like a command line",
+       "MAP01",
+       {.gametype = 6, .params = u"-iwad \"/games/my doom/doom2.wad\"  -nomonsters"},
+       {},
+       {"-warp", "1", "-skill", "1", "-gametype", "0", "+skin", "Kestrix", "-iwad",
+        "/games/my doom/doom2.wad", "-nomonsters"}},
+      {"a skin with a space stays one argument",
+       "MAP01",
+       {.gametype = 6, .skin = u"Sir Kestrix"},
+       {},
        {"-warp", "1", "-skill", "1", "-gametype", "0", "+skin", "Sir Kestrix"}},
-      {"an empty skin is the first character", "MAP01", {.gametype = 6, .skin = u""}, {},
+      {"an empty skin is the first character",
+       "MAP01",
+       {.gametype = 6, .skin = u""},
+       {},
        {"-warp", "1", "-skill", "1", "-gametype", "0", "+skin", "Kestrix"}},
   };
   const fs::path temp = "/tmp/twdAbc123.wad", program = "/games/zeph/zeph";
@@ -105,13 +145,15 @@ TEST(BuildTestArguments, FollowTheGamesCommandLineOrder) {
     Args expected{program.native()};
     expected.insert(expected.end(), c.args.begin(), c.args.end());
     expected.insert(expected.end(), {"-file", temp.native()});
-    EXPECT_EQ(BuildTestArguments(temp, c.lump, program, std::nullopt, testing.get(), mapOptions.get()), expected);
+    EXPECT_EQ(BuildTestArguments(temp, c.lump, program, std::nullopt, testing.get(), mapOptions.get()),
+              expected);
   }
 }
 
 TEST(BuildTestArguments, AResourceWadComesAsASecondFile) {
   ConfigPtr testing = TestingOptions({.gametype = 6});
-  Args args = BuildTestArguments("/tmp/twd1.wad", "MAP05", "zeph", fs::path("/w/res.wad"), testing.get(), nullptr);
+  Args args =
+      BuildTestArguments("/tmp/twd1.wad", "MAP05", "zeph", fs::path("/w/res.wad"), testing.get(), nullptr);
   EXPECT_EQ(args, (Args{"zeph", "-warp", "5", "-skill", "1", "-gametype", "0", "+skin", "Kestrix", "-file",
                         "/tmp/twd1.wad", "-file", "/w/res.wad"}));
 }
@@ -132,14 +174,16 @@ class TestFlow : public ::testing::Test {
                            "for a in \"$@\"; do last=\"$a\"; done\n"
                            "/bin/cat \"$last\" > \"$0.wad\"\n"
                            "pwd > \"$0.cwd\"\n"
-                           "read line < \"" + (dir / "release").native() + "\"\n"
-                           "exit 0\n");
+                           "read line < \"" +
+                               (dir / "release").native() +
+                               "\"\n"
+                               "exit 0\n");
 
     gameConfig = ConfigCreate();
     ConfigSetString(gameConfig.get(), u"id", u"Stand-in Game");
     CONFIG* names = ConfigAddSubsection(gameConfig.get(), u"maplumpnames");
-    for (const char16_t* n : {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS", u"NODES",
-                              u"SECTORS", u"REJECT", u"BLOCKMAP"})
+    for (const char16_t* n : {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS",
+                              u"NODES", u"SECTORS", u"REJECT", u"BLOCKMAP"})
       ConfigSetAtom(names, n);
     gameOptions = GetOptionsForGame(gameConfig.get());
     ConfigSetString(gameOptions, u"binary", Utf8ToU16(game.native()));
@@ -258,9 +302,14 @@ TEST_F(TestFlow, FailuresAreShownAndLeaveNoTemporaryFile) {
   const std::u16string missingProgram = Utf8ToU16((dir / "no-such-game").native());
   const Case cases[] = {
       {"no program, declined to choose one",
-       [&](TESTMAPREQUEST&) { ConfigSetString(gameOptions, u"binary", u""); }, {IDNO}, TEST_NO_PROGRAM, 157},
+       [&](TESTMAPREQUEST&) { ConfigSetString(gameOptions, u"binary", u""); },
+       {IDNO},
+       TEST_NO_PROGRAM,
+       157},
       {"the program cannot be started",
-       [&](TESTMAPREQUEST&) { ConfigSetString(gameOptions, u"binary", missingProgram); }, {}, TEST_START_FAILED,
+       [&](TESTMAPREQUEST&) { ConfigSetString(gameOptions, u"binary", missingProgram); },
+       {},
+       TEST_START_FAILED,
        158},
       {"no map", [&](TESTMAPREQUEST& r) { r.map = nullptr; }, {}, TEST_WRITE_FAILED, 465},
       {"no wad", [&](TESTMAPREQUEST& r) { r.wad = nullptr; }, {}, TEST_WRITE_FAILED, 465},

@@ -684,7 +684,6 @@ TEST(TexturePreview, SmallTexturesAreCentredAndLargeOnesScaledToTouchTheBox) {
 
 // ---- The command-line tool ------------------------------------------------------------
 
-
 // Runs "tessaly-tool texture" with the arguments (no shell) and gives its exit status.
 int RunTool(const std::vector<std::string>& args) {
   std::vector<std::string> all{"texture"};

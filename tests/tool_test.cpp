@@ -13,7 +13,6 @@
 #include "wad/map.h"
 #include "wad/wad.h"
 
-
 using namespace tessaly;
 using namespace tessaly::test;
 namespace fs = std::filesystem;

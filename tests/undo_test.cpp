@@ -24,7 +24,8 @@ struct MapState {
 template <class T>
 void Capture(std::vector<uint8_t>& out, const T* records, int32_t count, size_t compare) {
   out.resize(static_cast<size_t>(count) * compare);
-  for (int32_t i = 0; i < count; ++i) std::memcpy(&out[static_cast<size_t>(i) * compare], &records[i], compare);
+  for (int32_t i = 0; i < count; ++i)
+    std::memcpy(&out[static_cast<size_t>(i) * compare], &records[i], compare);
 }
 
 MapState CaptureState(const MAP& map) {
@@ -310,7 +311,8 @@ TEST(UndoProtocol, ACancelledActionUndoesItselfAndLeavesRedoAsItWas) {
 void RandomEdit(MAP& map, std::mt19937& rng) {
   auto pick = [&](int32_t count) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(count)); };
   auto eraseAt = [](auto* records, int32_t& count, int32_t index) {
-    std::memmove(&records[index], &records[index + 1], sizeof(records[0]) * static_cast<size_t>(count - index - 1));
+    std::memmove(&records[index], &records[index + 1],
+                 sizeof(records[0]) * static_cast<size_t>(count - index - 1));
     --count;
   };
   switch (rng() % 10) {
@@ -322,13 +324,25 @@ void RandomEdit(MAP& map, std::mt19937& rng) {
       }
       break;
     case 2:
-      for (int32_t i = 0; i < map.iSectors; ++i) map.sectors[i].hfloor = static_cast<int16_t>(map.sectors[i].hfloor + 8);
+      for (int32_t i = 0; i < map.iSectors; ++i)
+        map.sectors[i].hfloor = static_cast<int16_t>(map.sectors[i].hfloor + 8);
       break;
     case 3:
-      if (map.iVertices < kMaxMapRecords) map.vertices[map.iVertices++] = VERTEX{int16_t(rng()), int16_t(rng()), 0, 0, 0, 0};
+      if (map.iVertices < kMaxMapRecords)
+        map.vertices[map.iVertices++] = VERTEX{int16_t(rng()), int16_t(rng()), 0, 0, 0, 0};
       if (map.iLinedefs < kMaxMapRecords && map.iVertices > 1)
-        map.linedefs[map.iLinedefs++] = LINEDEF{uint16_t(map.iVertices - 1), uint16_t(map.iVertices - 2), 1, 0, 0,
-                                                kNoSidedef, kNoSidedef, 0, 0x2, 0, 0, 0};
+        map.linedefs[map.iLinedefs++] = LINEDEF{uint16_t(map.iVertices - 1),
+                                                uint16_t(map.iVertices - 2),
+                                                1,
+                                                0,
+                                                0,
+                                                kNoSidedef,
+                                                kNoSidedef,
+                                                0,
+                                                0x2,
+                                                0,
+                                                0,
+                                                0};
       break;
     case 4:
       if (map.iLinedefs) eraseAt(map.linedefs.get(), map.iLinedefs, pick(map.iLinedefs));

@@ -1,3 +1,5 @@
+#include "wad/wad.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 
 #include "foundation/config.h"
 #include "support/fixtures.h"
-#include "wad/wad.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -45,7 +46,12 @@ TEST(WadOpen, DamagedFilesFailToOpen) {
     std::vector<uint8_t> bytes;
   } cases[] = {
       {"eight-byte file", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
-      {"wrong identification", [&] { auto b = good; b[0] = 'X'; return b; }()},
+      {"wrong identification",
+       [&] {
+         auto b = good;
+         b[0] = 'X';
+         return b;
+       }()},
       {"negative lump count", Patch(good, 4, -1)},
       {"huge lump count", Patch(good, 4, 0x7FFFFFFF)},
       {"count whose directory passes the end", Patch(good, 4, 4)},

@@ -1,3 +1,5 @@
+#include "wad/wadopts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "foundation/text.h"
 #include "support/fixtures.h"
 #include "support/options_env.h"
-#include "wad/wadopts.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -74,7 +75,8 @@ TEST(WadOptions, OnlyAFileOfExactlyOurTypeIsRead) {
     bool accepted;
   } cases[] = {
       {"ours", "type = \"ZEPH Tessaly Wad Options\"; mapconfig = \"zeph\"; nodebuild = 0;", true},
-      {"other letter case", "type = \"zeph tessaly wad options\"; mapconfig = \"zeph\"; nodebuild = 0;", false},
+      {"other letter case", "type = \"zeph tessaly wad options\"; mapconfig = \"zeph\"; nodebuild = 0;",
+       false},
       {"no type", "mapconfig = \"zeph\"; nodebuild = 0;", false},
       {"type not a string", "type = 1; mapconfig = \"zeph\"; nodebuild = 0;", false},
       {"syntax error", "type = \"ZEPH Tessaly Wad Options\"; mapconfig = ", false},

@@ -1,7 +1,8 @@
+#include "external/wiki.h"
+
 #include <gtest/gtest.h>
 
 #include "config/options.h"
-#include "external/wiki.h"
 #include "foundation/config.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
@@ -109,7 +110,8 @@ TEST_F(Wiki, BrowserThatCannotBeStartedShowsMessage168) {
   script.openUrlSucceeds = false;
   WikiQuery(u"x");
   ASSERT_EQ(script.messages.size(), 1u);
-  EXPECT_EQ(script.messages[0].text, u"Unable to open the Wiki. Please ensure that the URL of the Wiki is set correctly.");
+  EXPECT_EQ(script.messages[0].text,
+            u"Unable to open the Wiki. Please ensure that the URL of the Wiki is set correctly.");
 }
 
 TEST_F(Wiki, SecondPlaceholderStaysLiteralInTheOpenedAddress) {
@@ -130,7 +132,11 @@ TEST_F(Wiki, EffectLookupsUseTheGameConfigurationsTemplates) {
     int number;
     std::vector<std::u16string> urls;
   } cases[] = {
-      {"linedef effect", game.get(), WIKI_LDEFFECT, 100, {std::u16string(kSearchPage) + u"Linedef%20type%20100&go=Go"}},
+      {"linedef effect",
+       game.get(),
+       WIKI_LDEFFECT,
+       100,
+       {std::u16string(kSearchPage) + u"Linedef%20type%20100&go=Go"}},
       {"sector effect", game.get(), WIKI_SECEFFECT, 5, {std::u16string(kSearchPage) + u"Sector_5&go=Go"}},
       {"missing template", game.get(), WIKI_THING, 3001, {std::u16string(kSearchPage) + u"&go=Go"}},
       {"unknown kind", game.get(), 3, 1, {}},

@@ -38,8 +38,9 @@ std::string NodebuilderFailure(int code, const PROCESSSTATUS& status, std::u16st
     case NB_NO_SECTION:
     case NB_NO_BINARY:
     case NB_NO_ARGUMENTS:
-      return U16ToUtf8(LoadStringFromTable(394)) + " (no \"nodebuilder\" program and arguments in tessaly.cfg, "
-                                                    "and no zdbsp on the path)";
+      return U16ToUtf8(LoadStringFromTable(394)) +
+             " (no \"nodebuilder\" program and arguments in tessaly.cfg, "
+             "and no zdbsp on the path)";
     case NB_CANNOT_START:
       return U16ToUtf8(LoadStringFromTable(167));
     case NB_TIMED_OUT: {

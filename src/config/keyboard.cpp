@@ -15,10 +15,30 @@ constexpr int32_t A = SKC_ALT;
 
 // Windows virtual-key numbers used by the defaults.
 enum : int32_t {
-  VK_BACK = 8, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
-  VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
-  VK_INSERT = 45, VK_DELETE = 46, VK_F2 = 113, VK_F3 = 114, VK_F4 = 115, VK_F5 = 116,
-  VK_F8 = 119, VK_F12 = 123, VK_OEM_COMMA = 188, VK_OEM_2 = 191, VK_OEM_4 = 219, VK_OEM_6 = 221,
+  VK_BACK = 8,
+  VK_RETURN = 13,
+  VK_ESCAPE = 27,
+  VK_SPACE = 32,
+  VK_PRIOR = 33,
+  VK_NEXT = 34,
+  VK_END = 35,
+  VK_HOME = 36,
+  VK_LEFT = 37,
+  VK_UP = 38,
+  VK_RIGHT = 39,
+  VK_DOWN = 40,
+  VK_INSERT = 45,
+  VK_DELETE = 46,
+  VK_F2 = 113,
+  VK_F3 = 114,
+  VK_F4 = 115,
+  VK_F5 = 116,
+  VK_F8 = 119,
+  VK_F12 = 123,
+  VK_OEM_COMMA = 188,
+  VK_OEM_2 = 191,
+  VK_OEM_4 = 219,
+  VK_OEM_6 = 221,
 };
 
 }  // namespace
@@ -163,32 +183,58 @@ std::u16string OwnKeyName(int vk) {
   }
   if (vk >= 0x60 && vk <= 0x69) return u"Num " + std::u16string(1, char16_t(u'0' + vk - 0x60));
   switch (vk) {
-    case 0x0C: return u"Clear";
-    case 0x2C: return u"Print Screen";
-    case 0x5B: return u"Left Windows";
-    case 0x5C: return u"Right Windows";
-    case 0x5D: return u"Application";
-    case 0x6A: return u"Num *";
-    case 0x6B: return u"Num +";
-    case 0x6C: return u"Num Enter";
-    case 0x6D: return u"Num -";
-    case 0x6E: return u"Num .";
-    case 0x6F: return u"Num /";
-    case 0x90: return u"Num Lock";
-    case 0x91: return u"Scroll Lock";
-    case 0xBA: return u";";
-    case 0xBB: return u"=";
-    case 0xBC: return u",";
-    case 0xBD: return u"-";
-    case 0xBE: return u".";
-    case 0xBF: return u"/";
-    case 0xC0: return u"`";
-    case 0xDB: return u"[";
-    case 0xDC: return u"\\";
-    case 0xDD: return u"]";
-    case 0xDE: return u"'";
-    case 0xE2: return u"\\";
-    default: return u"";
+    case 0x0C:
+      return u"Clear";
+    case 0x2C:
+      return u"Print Screen";
+    case 0x5B:
+      return u"Left Windows";
+    case 0x5C:
+      return u"Right Windows";
+    case 0x5D:
+      return u"Application";
+    case 0x6A:
+      return u"Num *";
+    case 0x6B:
+      return u"Num +";
+    case 0x6C:
+      return u"Num Enter";
+    case 0x6D:
+      return u"Num -";
+    case 0x6E:
+      return u"Num .";
+    case 0x6F:
+      return u"Num /";
+    case 0x90:
+      return u"Num Lock";
+    case 0x91:
+      return u"Scroll Lock";
+    case 0xBA:
+      return u";";
+    case 0xBB:
+      return u"=";
+    case 0xBC:
+      return u",";
+    case 0xBD:
+      return u"-";
+    case 0xBE:
+      return u".";
+    case 0xBF:
+      return u"/";
+    case 0xC0:
+      return u"`";
+    case 0xDB:
+      return u"[";
+    case 0xDC:
+      return u"\\";
+    case 0xDD:
+      return u"]";
+    case 0xDE:
+      return u"'";
+    case 0xE2:
+      return u"\\";
+    default:
+      return u"";
   }
 }
 
@@ -242,16 +288,14 @@ int32_t MakeShiftedKeyCode(int virtualKey, KeyModifiers modifiers) {
 
 int GetMenuIDFromKeycode(int32_t code) {
   auto first = g_kmpShortcutsSortKey.begin(), last = first + g_iNumMenuShortcuts;
-  auto it = std::lower_bound(first, last, code,
-                             [](const KEYMENUPAIR& p, int32_t c) { return p.code < c; });
+  auto it = std::lower_bound(first, last, code, [](const KEYMENUPAIR& p, int32_t c) { return p.code < c; });
   return it != last && it->code == code ? it->menuId : -1;
 }
 
 int32_t GetKeycodeFromMenuID(int menuId) {
   if (menuId < 0 || menuId > 0xFFFF) return 0;
   auto first = g_kmpShortcutsSortMenu.begin(), last = first + g_iNumMenuShortcuts;
-  auto it = std::lower_bound(first, last, menuId,
-                             [](const KEYMENUPAIR& p, int m) { return p.menuId < m; });
+  auto it = std::lower_bound(first, last, menuId, [](const KEYMENUPAIR& p, int m) { return p.menuId < m; });
   return it != last && it->menuId == menuId ? it->code : 0;
 }
 

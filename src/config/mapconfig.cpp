@@ -58,12 +58,24 @@ std::u16string CanonicalTypeName(const std::u16string& name) {
 // Copies a plain value (not a subsection) under `name`.
 void CopyValue(CONFIG* into, std::u16string_view name, const CONFIG& entry) {
   switch (entry.kind) {
-    case ConfigKind::Integer: ConfigSetInteger(into, name, entry.integer); break;
-    case ConfigKind::Float: ConfigSetFloat(into, name, entry.real); break;
-    case ConfigKind::String: ConfigSetString(into, name, entry.string); break;
-    case ConfigKind::Pointer: ConfigSetPointer(into, name, entry.pointer); break;
-    case ConfigKind::Atom: ConfigSetAtom(into, name); break;
-    case ConfigKind::Subsection: ConfigSetSubsection(into, name, ConfigDuplicate(entry.subsection.get())); break;
+    case ConfigKind::Integer:
+      ConfigSetInteger(into, name, entry.integer);
+      break;
+    case ConfigKind::Float:
+      ConfigSetFloat(into, name, entry.real);
+      break;
+    case ConfigKind::String:
+      ConfigSetString(into, name, entry.string);
+      break;
+    case ConfigKind::Pointer:
+      ConfigSetPointer(into, name, entry.pointer);
+      break;
+    case ConfigKind::Atom:
+      ConfigSetAtom(into, name);
+      break;
+    case ConfigKind::Subsection:
+      ConfigSetSubsection(into, name, ConfigDuplicate(entry.subsection.get()));
+      break;
   }
 }
 
@@ -75,8 +87,8 @@ void CompleteThingType(CONFIG* type, const CONFIG* category, std::u16string_view
     int32_t fallback;
   };
   static constexpr IntegerKey kIntegerKeys[] = {
-      {u"arrow", 0},  {u"circle", 0},  {u"color", kGrey}, {u"error", 0},
-      {u"hangs", 0},  {u"height", 64}, {u"width", 64},    {u"zfactor", kDefaultZFactor},
+      {u"arrow", 0}, {u"circle", 0},  {u"color", kGrey}, {u"error", 0},
+      {u"hangs", 0}, {u"height", 64}, {u"width", 64},    {u"zfactor", kDefaultZFactor},
   };
   for (const IntegerKey& key : kIntegerKeys) {
     if (ConfigNodeExists(type, key.name)) continue;
@@ -93,13 +105,15 @@ void CompleteThingType(CONFIG* type, const CONFIG* category, std::u16string_view
     const char16_t* name;
     const char16_t* flag;  // the "thingflags" entry that names it, if any
   };
-  static constexpr StringKey kStringKeys[] = {{u"deaftext", u"8"}, {u"multitext", u"16"}, {u"sprite", nullptr}};
+  static constexpr StringKey kStringKeys[] = {
+      {u"deaftext", u"8"}, {u"multitext", u"16"}, {u"sprite", nullptr}};
   for (const StringKey& key : kStringKeys) {
     if (ConfigNodeExists(type, key.name)) continue;
     if (const CONFIG* own = ConfigFindEntry(category, key.name))
       CopyValue(type, key.name, *own);
     else
-      ConfigSetString(type, key.name, key.flag ? ConfigGetStringValue(thingFlags, key.flag) : std::u16string());
+      ConfigSetString(type, key.name,
+                      key.flag ? ConfigGetStringValue(thingFlags, key.flag) : std::u16string());
   }
   if (!ConfigNodeExists(type, u"title")) ConfigSetString(type, u"title", u"");
   ConfigSetString(type, u"category", categoryName);
@@ -136,7 +150,8 @@ void BuildFlatLinedefTypes(CONFIG* config) {
     if (!ConfigNodeExists(section, u"title") || !values) return true;
     const std::u16string title = ConfigGetStringValue(section, u"title");
     ConfigIterate(values, [&](CONFIG& effect) {
-      if (effect.kind == ConfigKind::String) ConfigSetString(flat, effect.name, title + u": " + effect.string);
+      if (effect.kind == ConfigKind::String)
+        ConfigSetString(flat, effect.name, title + u": " + effect.string);
       return true;
     });
     return true;
@@ -172,12 +187,15 @@ bool IsStringEntry(const CONFIG* section, std::u16string_view name) {
 }
 
 bool IsValidMapConfig(const CONFIG* config) {
-  if (ConfigNodeExists(config, kThingsSection) || ConfigNodeExists(config, kFlatLinedefTypesSection)) return false;
+  if (ConfigNodeExists(config, kThingsSection) || ConfigNodeExists(config, kFlatLinedefTypesSection))
+    return false;
   for (const char16_t* key : {u"maplumpnames", u"sectortypes", u"linedeftypes", u"thingtypes"})
     if (!ConfigGetSubsection(config, key)) return false;
-  if (!IsStringEntry(config, u"type") || !EqualsIgnoreAsciiCase(ConfigGetStringValue(config, u"type"), kConfigType))
+  if (!IsStringEntry(config, u"type") ||
+      !EqualsIgnoreAsciiCase(ConfigGetStringValue(config, u"type"), kConfigType))
     return false;
-  if (ConfigGetStringValue(config, u"game").empty() || ConfigGetStringValue(config, u"id").empty()) return false;
+  if (ConfigGetStringValue(config, u"game").empty() || ConfigGetStringValue(config, u"id").empty())
+    return false;
   return ValidateFOFConfig(config);
 }
 
@@ -256,7 +274,8 @@ void UnloadMapConfigs() { g_lpcfgMapConfigs.reset(); }
 std::u16string MapConfigIDToSubSecName(std::u16string_view id) {
   std::u16string name(id);
   for (char16_t& c : name)
-    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'=' || c == u'{' || c == u'}' || c == u';')
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'=' || c == u'{' || c == u'}' ||
+        c == u';')
       c = u'_';
   return name;
 }
@@ -267,7 +286,8 @@ CONFIG* GetMapConfigByID(std::u16string_view id) {
 
 CONFIG* GetDefaultMapConfig() {
   if (!g_lpcfgMapConfigs) return nullptr;
-  const CONFIG* first = g_lpcfgMapConfigs->left ? g_lpcfgMapConfigs->left.get() : g_lpcfgMapConfigs->right.get();
+  const CONFIG* first =
+      g_lpcfgMapConfigs->left ? g_lpcfgMapConfigs->left.get() : g_lpcfgMapConfigs->right.get();
   return first && first->kind == ConfigKind::Subsection ? first->subsection.get() : nullptr;
 }
 
@@ -281,7 +301,9 @@ std::vector<std::pair<std::u16string, CONFIG*>> AddMapConfigsToList() {
   return list;
 }
 
-CONFIG* GetThingConfigInfo(const CONFIG* things, uint16_t type) { return ConfigGetSubsection(things, Decimal(type)); }
+CONFIG* GetThingConfigInfo(const CONFIG* things, uint16_t type) {
+  return ConfigGetSubsection(things, Decimal(type));
+}
 
 std::u16string GetThingTypeDisplayText(uint16_t type, const CONFIG* things) {
   const CONFIG* info = GetThingConfigInfo(things, type);
@@ -309,7 +331,8 @@ void GetThingDirectionDisplayText(int angle, char16_t* buffer, size_t capacity) 
 std::u16string GetEffectDisplayText(uint16_t effect, const CONFIG* effects, bool nybbleMode) {
   auto part = [](uint32_t value, const CONFIG* section) {
     const CONFIG* e = ConfigFindEntry(section, Decimal(value));
-    const std::u16string text = e ? ConfigGetStringValue(section, Decimal(value)) : LoadStringFromTable(kMsgUnknownEffect);
+    const std::u16string text =
+        e ? ConfigGetStringValue(section, Decimal(value)) : LoadStringFromTable(kMsgUnknownEffect);
     return Decimal(value) + u" - " + text;
   };
   if (!nybbleMode) return part(effect, effects);

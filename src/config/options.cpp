@@ -58,27 +58,26 @@ constexpr IntDefault kPaletteDefaults[] = {
 
 // Keys whose default is "none" are absent here on purpose: they read as 0.
 constexpr IntDefault kTopLevelDefaults[] = {
-    {u"vertexsize", 4},         {u"indicatorsize", 5},        {u"linemodevertices", 1},
-    {u"linecolourflags", 3},    {u"vertexsnapdistance", 8},   {u"linesnapdistance", 6},
-    {u"linesplitdistance", 2},  {u"autostitchdistance", 2},   {u"defaultstitch", 1},
-    {u"defaultsnap", 13},       {u"dragthreshold", 2},        {u"zoommouse", 1},
-    {u"zoomspeed", 200},        {u"scrollspeed", 9},          {u"nothingdeselects", 1},
-    {u"contextmenus", 1},       {u"contextcross", 1},         {u"detailsany", 1},
-    {u"autocompletetex", 1},    {u"usedonly", 1},             {u"rememberwindowpos", 1},
-    {u"drawaxes", 1},           {u"gridshow", 1},             {u"cxgrid", 32},
-    {u"cygrid", 32},            {u"xoffgrid", 0},             {u"yoffgrid", 0},
-    {u"undostitch", 1},         {u"persistentopenwad", 1},
+    {u"vertexsize", 4},        {u"indicatorsize", 5},      {u"linemodevertices", 1},
+    {u"linecolourflags", 3},   {u"vertexsnapdistance", 8}, {u"linesnapdistance", 6},
+    {u"linesplitdistance", 2}, {u"autostitchdistance", 2}, {u"defaultstitch", 1},
+    {u"defaultsnap", 13},      {u"dragthreshold", 2},      {u"zoommouse", 1},
+    {u"zoomspeed", 200},       {u"scrollspeed", 9},        {u"nothingdeselects", 1},
+    {u"contextmenus", 1},      {u"contextcross", 1},       {u"detailsany", 1},
+    {u"autocompletetex", 1},   {u"usedonly", 1},           {u"rememberwindowpos", 1},
+    {u"drawaxes", 1},          {u"gridshow", 1},           {u"cxgrid", 32},
+    {u"cygrid", 32},           {u"xoffgrid", 0},           {u"yoffgrid", 0},
+    {u"undostitch", 1},        {u"persistentopenwad", 1},
 };
 
 constexpr const char16_t* kSectionOrder[] = {
-    u"recent", u"palette", u"shortcuts", u"gameconfigs", u"defaulttexture",
-    u"defaultsector", u"window", u"nodebuilder", u"wiki",
+    u"recent",        u"palette", u"shortcuts",   u"gameconfigs", u"defaulttexture",
+    u"defaultsector", u"window",  u"nodebuilder", u"wiki",
 };
 
 constexpr char16_t kZennodeArguments[] = u"\"%F\" %L -o \"%F\"";
 constexpr char16_t kZdbspArguments[] = u"-R -m %L -o \"%F\" \"%F\"";
-constexpr char16_t kDefaultWikiQuery[] =
-    u"http://wiki.zeph.example/wiki/Special:Search?search=%s&go=Go";
+constexpr char16_t kDefaultWikiQuery[] = u"http://wiki.zeph.example/wiki/Special:Search?search=%s&go=Go";
 
 std::u16string PathToU16(const fs::path& p) { return Utf8ToU16(p.string()); }
 fs::path U16ToPath(std::u16string_view s) { return fs::path(U16ToUtf8(s)); }

@@ -53,7 +53,8 @@ void TakeSnapshot(const MAP& map, DRAWSNAPSHOT& s) {
 template <class T>
 void RestoreArray(T* records, int32_t& count, const std::vector<T>& saved) {
   const int32_t old = static_cast<int32_t>(saved.size());
-  if (count > old) std::memset(static_cast<void*>(records + old), 0, sizeof(T) * static_cast<size_t>(count - old));
+  if (count > old)
+    std::memset(static_cast<void*>(records + old), 0, sizeof(T) * static_cast<size_t>(count - old));
   std::copy(saved.begin(), saved.end(), records);
   count = old;
 }
@@ -265,7 +266,8 @@ bool CloseLoop(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t n, int
       // so it is inside the region on that side however thin. (Halfway to the hit
       // linedef's own midpoint can fall outside a region that is not convex.)
       double hx, hy;
-      if (!LinedefIntersectsHalfLine(map, hit, ox, oy, qx, qy, hx, hy)) GetLineSideSpot(map, hit, 0, 0.0, hx, hy);
+      if (!LinedefIntersectsHalfLine(map, hit, ox, oy, qx, qy, hx, hy))
+        GetLineSideSpot(map, hit, 0, 0.0, hx, hy);
       const double px = (static_cast<double>(ox) / 2.0 + hx) / 2.0;
       const double py = (static_cast<double>(oy) / 2.0 + hy) / 2.0;
       chosen = PointInLinedefs(map, px, py, loop.items.data(), loop.count()) ? side : other;
@@ -377,7 +379,8 @@ struct Target {
 // One pass of a click at `target` (steps of the click up to the crossings). Push
 // asks for a click at `first` before this one is tried again; Retry asks for this one
 // again at once. On Push and Retry `target` becomes the position of the clicked vertex.
-Step ClickOnce(MAP& map, DRAWOP& op, const CONFIG* configuration, Target& target, bool autostitch, Target& first) {
+Step ClickOnce(MAP& map, DRAWOP& op, const CONFIG* configuration, Target& target, bool autostitch,
+               Target& first) {
   const int32_t prev = op.vertices.empty() ? -1 : op.vertices.back();
   bool joined = false;
   int32_t distance = 0;
@@ -652,7 +655,8 @@ void BeginDrawOperation(DRAWOP& drawop, const MAP& map, const DRAWSETTINGS& sett
   RememberCounts(map, drawop);
 }
 
-int DrawToNewVertex(MAP& map, DRAWOP& drawop, const CONFIG* configuration, int32_t x, int32_t y, bool autostitch) {
+int DrawToNewVertex(MAP& map, DRAWOP& drawop, const CONFIG* configuration, int32_t x, int32_t y,
+                    bool autostitch) {
   return GuardedClick(map, drawop, configuration, x, y, autostitch) == Step::Complete ? 0 : 1;
 }
 
@@ -663,13 +667,14 @@ void EndDrawOperation(MAP& map, DRAWOP& drawop, const CONFIG* configuration, std
   const std::u16string lower = ConfigGetStringValue(defaults, u"lower");
   // An empty name would leave the slot without any texture, which the game rejects;
   // such a slot keeps what it has.
-  auto put = [&](uint16_t sidedef, char (SIDEDEF::*slot)[8], const std::u16string& name) {
+  auto put = [&](uint16_t sidedef, char(SIDEDEF::*slot)[8], const std::u16string& name) {
     if (name.empty() || !SidedefExists(map, sidedef)) return;
     FillTexNameBufferW(map.sidedefs[sidedef].*slot, name);
   };
   for (int32_t l : drawop.lines) {
     if (!LinedefValid(map, l)) continue;
-    if (!SidedefExists(map, map.linedefs[l].s1) && SidedefExists(map, map.linedefs[l].s2)) FlipLinedef(map, l);
+    if (!SidedefExists(map, map.linedefs[l].s1) && SidedefExists(map, map.linedefs[l].s2))
+      FlipLinedef(map, l);
     const int bits = RequiredTextures(map, l, skyFlat);
     const LINEDEF& ld = map.linedefs[l];
     if (bits & TEX_FRONT_UPPER) put(ld.s1, &SIDEDEF::upper, upper);
@@ -697,7 +702,8 @@ void PopDrawOpState(DRAWOP& drawop) {
   const int32_t vertices = drawop.vertexCounts.items.back();
   drawop.lineCounts.items.pop_back();
   drawop.vertexCounts.items.pop_back();
-  if (lines >= 0 && static_cast<size_t>(lines) < drawop.lines.size()) drawop.lines.resize(static_cast<size_t>(lines));
+  if (lines >= 0 && static_cast<size_t>(lines) < drawop.lines.size())
+    drawop.lines.resize(static_cast<size_t>(lines));
   if (vertices >= 0 && static_cast<size_t>(vertices) < drawop.vertices.size())
     drawop.vertices.resize(static_cast<size_t>(vertices));
 }
@@ -717,13 +723,14 @@ bool CreateRectangularSector(MAP& map, const MAPRECT& rectangle, DRAWOP& drawop,
   const int32_t x1 = ClampToInt16(rectangle.left), y1 = ClampToInt16(rectangle.top);
   const int32_t x2 = ClampToInt16(rectangle.right), y2 = ClampToInt16(rectangle.bottom);
   if (x1 == x2 || y1 == y2) return false;
-  return DrawShape(map, drawop, configuration, skyFlat, settings, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}});
+  return DrawShape(map, drawop, configuration, skyFlat, settings,
+                   {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}});
 }
 
 bool CreatePolygonalSector(MAP& map, int32_t centreX, int32_t centreY, int32_t radius, int32_t sides,
                            bool radiusToVertices, DRAWOP& drawop, const CONFIG* configuration,
-                           std::string_view skyFlat, bool snap, int32_t gridX, int32_t gridY, int32_t gridOffsetX,
-                           int32_t gridOffsetY, const DRAWSETTINGS& settings) {
+                           std::string_view skyFlat, bool snap, int32_t gridX, int32_t gridY,
+                           int32_t gridOffsetX, int32_t gridOffsetY, const DRAWSETTINGS& settings) {
   if (sides < 3 || sides >= kMaxMapRecords) return false;
   constexpr double pi = 3.1415927;
   const double r = radiusToVertices ? radius : radius / std::cos(pi / sides);
@@ -738,9 +745,8 @@ bool CreatePolygonalSector(MAP& map, int32_t centreX, int32_t centreY, int32_t r
   }
   // Corners on one spot, or all on one line, would not enclose anything.
   std::vector<Target> sorted = points;
-  std::sort(sorted.begin(), sorted.end(), [](const Target& a, const Target& b) {
-    return a.x != b.x ? a.x < b.x : a.y < b.y;
-  });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Target& a, const Target& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   for (size_t i = 1; i < sorted.size(); ++i)
     if (sorted[i].x == sorted[i - 1].x && sorted[i].y == sorted[i - 1].y) return false;
   int64_t area2 = 0;
@@ -757,8 +763,8 @@ bool CreatePolygonalSector(MAP& map, int32_t centreX, int32_t centreY, int32_t r
 }
 
 int32_t FindNearestAdjacentLinedef(const MAP& map, const LDLOOKUP& table, int32_t linedef, int side,
-                                   bool atSecondVertex, int32_t* position, double* angle, MOGPREDICATE predicate,
-                                   const void* data) {
+                                   bool atSecondVertex, int32_t* position, double* angle,
+                                   MOGPREDICATE predicate, const void* data) {
   int32_t best = linedef, bestPosition = -1;
   double bestTurn = kNoTurn;
   const LINEDEF& a = map.linedefs[linedef];
@@ -795,18 +801,18 @@ int32_t FindNearestAdjacentLinedef(const MAP& map, const LDLOOKUP& table, int32_
   return best;
 }
 
-bool FindLoopFromLine(MAP& map, int32_t linedef, int side, int32_t startLinedef, int startSide, int32_t sector,
-                      DYNAMICINTARRAY& loopLines, DYNAMICINTARRAY* loopSides, const LDLOOKUP& table,
-                      MOGPREDICATE predicate, const void* data) {
+bool FindLoopFromLine(MAP& map, int32_t linedef, int side, int32_t startLinedef, int startSide,
+                      int32_t sector, DYNAMICINTARRAY& loopLines, DYNAMICINTARRAY* loopSides,
+                      const LDLOOKUP& table, MOGPREDICATE predicate, const void* data) {
   if (!LinedefValid(map, linedef)) return false;
   // The depth-first search with an explicit stack: every step deeper labels a new
   // linedef, so the stack never holds more frames than there are linedefs.
   struct Frame {
     int32_t linedef;
     int side;
-    double bound;       // candidates turning further than this are not tried
-    int32_t position;   // next place in the pivot's list
-    double pendingTurn; // turn of the candidate being explored below this frame
+    double bound;        // candidates turning further than this are not tried
+    int32_t position;    // next place in the pivot's list
+    double pendingTurn;  // turn of the candidate being explored below this frame
   };
   std::vector<Frame> stack{{linedef, side, 2.0 * kTwoPi, 0, 0.0}};
   std::vector<int32_t> labelled;

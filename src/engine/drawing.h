@@ -77,7 +77,8 @@ struct DRAWOP {
 
 // Empty lists (capacity 64 each), empty stacks (capacity 8), a vertex grid and a
 // linedef grid of the map, and the settings. Any earlier state of `drawop` is dropped.
-void BeginDrawOperation(DRAWOP& drawop, const MAP& map, const DRAWSETTINGS& settings = DrawSettingsFromEditorConfig());
+void BeginDrawOperation(DRAWOP& drawop, const MAP& map,
+                        const DRAWSETTINGS& settings = DrawSettingsFromEditorConfig());
 
 // One click at (x, y) (clamped to 16 bits): reuses or adds a vertex, splits what the
 // new line touches or crosses, and creates a sector when a loop closes; the
@@ -85,7 +86,8 @@ void BeginDrawOperation(DRAWOP& drawop, const MAP& map, const DRAWSETTINGS& sett
 // on, 0 when this click completes it. A click that cannot be completed (an array is
 // full, or rounding would lay a linedef along or across another) changes nothing,
 // sets drawop.refused and returns 1.
-int DrawToNewVertex(MAP& map, DRAWOP& drawop, const CONFIG* configuration, int32_t x, int32_t y, bool autostitch);
+int DrawToNewVertex(MAP& map, DRAWOP& drawop, const CONFIG* configuration, int32_t x, int32_t y,
+                    bool autostitch);
 
 // Default wall textures ("defaulttexture" of the configuration) in every slot a drawn
 // linedef needs (drawn linedefs with only a back sidedef are flipped first; an empty
@@ -108,7 +110,8 @@ void RecalcDrawOpMOGs(const MAP& map, DRAWOP& drawop);
 // autostitch, ended at once. False, map unchanged, for a rectangle of zero width or
 // height (after clamping to 16 bits) or when the records do not fit.
 bool CreateRectangularSector(MAP& map, const MAPRECT& rectangle, DRAWOP& drawop, const CONFIG* configuration,
-                             std::string_view skyFlat, const DRAWSETTINGS& settings = DrawSettingsFromEditorConfig());
+                             std::string_view skyFlat,
+                             const DRAWSETTINGS& settings = DrawSettingsFromEditorConfig());
 
 // A regular polygon of `sides` vertices clockwise around the centre, drawn without
 // autostitch and ended at once; `radius` reaches the vertices when radiusToVertices,
@@ -117,8 +120,9 @@ bool CreateRectangularSector(MAP& map, const MAPRECT& rectangle, DRAWOP& drawop,
 // records do not fit.
 bool CreatePolygonalSector(MAP& map, int32_t centreX, int32_t centreY, int32_t radius, int32_t sides,
                            bool radiusToVertices, DRAWOP& drawop, const CONFIG* configuration,
-                           std::string_view skyFlat, bool snap, int32_t gridX, int32_t gridY, int32_t gridOffsetX,
-                           int32_t gridOffsetY, const DRAWSETTINGS& settings = DrawSettingsFromEditorConfig());
+                           std::string_view skyFlat, bool snap, int32_t gridX, int32_t gridY,
+                           int32_t gridOffsetX, int32_t gridOffsetY,
+                           const DRAWSETTINGS& settings = DrawSettingsFromEditorConfig());
 
 // The linedef that turns most sharply to the right from `linedef` at its second
 // (atSecondVertex) or first vertex, keeping `side` on the right: among the linedefs
@@ -136,9 +140,9 @@ int32_t FindNearestAdjacentLinedef(const MAP& map, const LDLOOKUP& table, int32_
 // the walk started from, and, when given, 1 or 0 to loopSides (walked on the start
 // side number or not). False leaves both lists unchanged. LEF_LABEL marks it sets are
 // cleared again; linedefs already labelled count as used.
-bool FindLoopFromLine(MAP& map, int32_t linedef, int side, int32_t startLinedef, int startSide, int32_t sector,
-                      DYNAMICINTARRAY& loopLines, DYNAMICINTARRAY* loopSides, const LDLOOKUP& table,
-                      MOGPREDICATE predicate = nullptr, const void* data = nullptr);
+bool FindLoopFromLine(MAP& map, int32_t linedef, int side, int32_t startLinedef, int startSide,
+                      int32_t sector, DYNAMICINTARRAY& loopLines, DYNAMICINTARRAY* loopSides,
+                      const LDLOOKUP& table, MOGPREDICATE predicate = nullptr, const void* data = nullptr);
 
 // Walks the loop from side `side` of `linedef` giving every side on it `sector`
 // (creating sidedefs where missing, flipping a linedef whose only sidedef would be at

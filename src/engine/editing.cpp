@@ -368,9 +368,8 @@ bool DeleteLinedef(MAP& map, int32_t linedef) {
 
 bool DeleteVertex(MAP& map, int32_t vertex) {
   if (!VertexIndexValid(map, vertex)) return false;
-  DeleteLinedefsWhere(map, [&](int32_t i) {
-    return map.linedefs[i].v1 == vertex || map.linedefs[i].v2 == vertex;
-  });
+  DeleteLinedefsWhere(
+      map, [&](int32_t i) { return map.linedefs[i].v1 == vertex || map.linedefs[i].v2 == vertex; });
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
     LINEDEF& l = map.linedefs[i];
     if (l.v1 > vertex) --l.v1;
@@ -393,8 +392,8 @@ LDLOOKUP InitOrphanVertexCheck(const MAP& map) { return BuildLDLookupTable(map, 
 int32_t DeleteOrphanedVertices(MAP& map, LDLOOKUP& table) {
   const std::vector<uint8_t> used = VerticesInUse(map);
   const int32_t known = static_cast<int32_t>(table.size());
-  int32_t deleted = CompactUnusedVertices(
-      map, [&](int32_t v) { return v < known && table[v].count() > 0 && !used[v]; });
+  int32_t deleted =
+      CompactUnusedVertices(map, [&](int32_t v) { return v < known && table[v].count() > 0 && !used[v]; });
   DestroyLDLookupTable(map, table);
   return deleted;
 }
@@ -404,8 +403,8 @@ void DeleteZeroLengthLinedefs(MAP& map) {
     const LINEDEF& l = map.linedefs[i];
     if (l.v1 == l.v2) {
       DeleteLinedef(map, i);
-    } else if (l.v1 < map.iVertices && l.v2 < map.iVertices &&
-               map.vertices[l.v1].x == map.vertices[l.v2].x && map.vertices[l.v1].y == map.vertices[l.v2].y) {
+    } else if (l.v1 < map.iVertices && l.v2 < map.iVertices && map.vertices[l.v1].x == map.vertices[l.v2].x &&
+               map.vertices[l.v1].y == map.vertices[l.v2].y) {
       StitchVertices(map, l.v1, l.v2);
       // The stitch deleted this linedef and maybe others: every linedef not visited
       // yet now lies below min(i, count).
@@ -417,7 +416,9 @@ void DeleteZeroLengthLinedefs(MAP& map) {
 void StitchMultipleVertices(MAP& map, const int32_t* vertices, int32_t count, int32_t target,
                             bool deleteVertices) {
   if (!VertexIndexValid(map, target)) return;
-  auto listed = [&](int32_t v) { return v != target && std::find(vertices, vertices + count, v) != vertices + count; };
+  auto listed = [&](int32_t v) {
+    return v != target && std::find(vertices, vertices + count, v) != vertices + count;
+  };
   const uint16_t t = static_cast<uint16_t>(target);
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
     LINEDEF& l = map.linedefs[i];
@@ -439,7 +440,8 @@ void StitchMultipleVertices(MAP& map, const int32_t* vertices, int32_t count, in
   }
   for (int32_t i = 0; i < count; ++i) {
     int32_t v = vertices[i];
-    if (v != target && VertexIndexValid(map, v) && map.vertices[v].selected) map.vertices[target].selected = 1;
+    if (v != target && VertexIndexValid(map, v) && map.vertices[v].selected)
+      map.vertices[target].selected = 1;
   }
   DeleteLinedefsWhere(map, [&](int32_t i) { return (map.linedefs[i].editflags & LEF_DOOMED) != 0; });
   if (!deleteVertices) return;

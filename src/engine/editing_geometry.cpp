@@ -285,7 +285,8 @@ int32_t LinedefIntersectingSegment(const MAP& map, int32_t x1, int32_t y1, int32
     const int64_t denom = dx * ey - dy * ex;
     if (denom == 0) {
       if (!collinear) continue;
-      if (side_of_lineii(x1, y1, x2, y2, x3, y3) != 0 || side_of_lineii(x1, y1, x2, y2, x4, y4) != 0) continue;
+      if (side_of_lineii(x1, y1, x2, y2, x3, y3) != 0 || side_of_lineii(x1, y1, x2, y2, x4, y4) != 0)
+        continue;
       if (dx == 0 && dy == 0) continue;
       bool alongX = std::llabs(dx) >= std::llabs(dy);
       int32_t s0 = alongX ? minx : miny, s1 = alongX ? maxx : maxy;

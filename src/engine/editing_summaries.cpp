@@ -12,7 +12,6 @@ namespace tessaly {
 
 namespace {
 
-
 // Grows a rectangle (top = larger y) to include a point; `empty` tracks the first.
 void Include(MAPRECT& rect, bool& empty, int32_t x, int32_t y) {
   if (empty) {

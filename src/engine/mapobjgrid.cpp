@@ -17,8 +17,12 @@ namespace {
 
 // Raw element access: these sit in every scan, where unique_ptr's operator[] costs a
 // call per use in unoptimised builds.
-const VERTEX& V1(const MAP& map, int32_t linedef) { return map.vertices.get()[map.linedefs.get()[linedef].v1]; }
-const VERTEX& V2(const MAP& map, int32_t linedef) { return map.vertices.get()[map.linedefs.get()[linedef].v2]; }
+const VERTEX& V1(const MAP& map, int32_t linedef) {
+  return map.vertices.get()[map.linedefs.get()[linedef].v1];
+}
+const VERTEX& V2(const MAP& map, int32_t linedef) {
+  return map.vertices.get()[map.linedefs.get()[linedef].v2];
+}
 
 int32_t TruncatedDistance(double dx, double dy) { return static_cast<int32_t>(std::sqrt(dx * dx + dy * dy)); }
 
@@ -40,8 +44,8 @@ struct Lattice {
 };
 
 Lattice LatticeOf(const MOG& grid, int64_t scale) {
-  return Lattice{grid.originX * scale, grid.originY * scale, grid.cellWidth * scale, grid.cellHeight * scale,
-                 grid.columns, grid.rows};
+  return Lattice{grid.originX * scale,    grid.originY * scale, grid.cellWidth * scale,
+                 grid.cellHeight * scale, grid.columns,         grid.rows};
 }
 
 int32_t LatticeCell(int64_t v, int64_t origin, int64_t size, int32_t count) {
@@ -52,8 +56,8 @@ int32_t LatticeCell(int64_t v, int64_t origin, int64_t size, int32_t count) {
 }
 
 // One step of the walk along the line (x1, y1) -> (x2, y2), in lattice units.
-bool LatticeStep(const Lattice& g, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t& column, int32_t& row,
-                 double* distance, bool halfLine) {
+bool LatticeStep(const Lattice& g, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t& column,
+                 int32_t& row, double* distance, bool halfLine) {
   const int64_t dx = x2 - x1, dy = y2 - y1;
   bool stepX = false, stepY = false;
   int64_t nx = 0, ny = 0;  // distances along each axis to the boundary crossed next
@@ -76,12 +80,15 @@ bool LatticeStep(const Lattice& g, int64_t x1, int64_t y1, int64_t x2, int64_t y
   // The crossing parameters are nx / adx and ny / ady; compare them exactly.
   if (stepX && stepY) {
     const __int128 lhs = static_cast<__int128>(nx) * ady, rhs = static_cast<__int128>(ny) * adx;
-    if (lhs < rhs) stepY = false;
-    else if (rhs < lhs) stepX = false;
+    if (lhs < rhs)
+      stepY = false;
+    else if (rhs < lhs)
+      stepX = false;
   }
   const int64_t num = stepX ? nx : ny, den = stepX ? adx : ady;
   if (!halfLine && num > den) return false;  // the segment ends first
-  if (distance) *distance = static_cast<double>(num) / static_cast<double>(den) * std::hypot(double(dx), double(dy));
+  if (distance)
+    *distance = static_cast<double>(num) / static_cast<double>(den) * std::hypot(double(dx), double(dy));
   if (stepX) column += dx > 0 ? 1 : -1;
   if (stepY) row += dy > 0 ? 1 : -1;
   return true;
@@ -221,8 +228,10 @@ bool SegmentMeetsBox(const CellBox& b, double x1, double y1, double x2, double y
       if (q[i] < 0) return false;
     } else {
       const double t = q[i] / p[i];
-      if (p[i] < 0) t0 = std::max(t0, t);
-      else t1 = std::min(t1, t);
+      if (p[i] < 0)
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
       if (t0 > t1) return false;
     }
   }
@@ -285,7 +294,8 @@ int32_t FindNearestObjectInMOG(const MOG& g, const MAPRECT& source, MayHold mayH
   Box done = boxAt(0);
   for (int32_t c = done.c0; c <= done.c1; ++c)
     for (int32_t r = done.r0; r <= done.r1; ++r) visit(c, r);
-  const int64_t step = std::max<int64_t>(std::min(g.cellWidth, g.cellHeight), std::max(g.cellWidth, g.cellHeight) / 8);
+  const int64_t step =
+      std::max<int64_t>(std::min(g.cellWidth, g.cellHeight), std::max(g.cellWidth, g.cellHeight) / 8);
   for (int64_t reach = step; bestIndex < 0; reach += step) {
     if (done.c0 == 0 && done.c1 == g.columns - 1 && done.r0 == 0 && done.r1 == g.rows - 1) return -1;
     const Box next = boxAt(reach);
@@ -309,7 +319,8 @@ int32_t FindNearestObjectInMOG(const MOG& g, const MAPRECT& source, MayHold mayH
     }
   // Usually a handful: insertion sort.
   for (size_t i = 1; i < candidates.size(); ++i)
-    for (size_t j = i; j > 0 && candidates[j].key < candidates[j - 1].key; --j) std::swap(candidates[j], candidates[j - 1]);
+    for (size_t j = i; j > 0 && candidates[j].key < candidates[j - 1].key; --j)
+      std::swap(candidates[j], candidates[j - 1]);
   for (const Candidate& next : candidates) {
     if (!mayHold(next.c, next.r, best)) break;  // keys ascend: no later cell can either
     search(next.c, next.r, best, bestIndex);
@@ -499,8 +510,8 @@ int32_t MOGCellDistFromPoint(const MOG& grid, int32_t column, int32_t row, int32
   return TruncatedDistance(double(dx), double(dy));
 }
 
-bool GetNextLineSegmentMOGCell(const MOG& grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t& column,
-                               int32_t& row, double* distance, bool halfLine) {
+bool GetNextLineSegmentMOGCell(const MOG& grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                               int32_t& column, int32_t& row, double* distance, bool halfLine) {
   return LatticeStep(LatticeOf(grid, 1), x1, y1, x2, y2, column, row, distance, halfLine);
 }
 
@@ -517,7 +528,9 @@ void GetLinedefBounds(const MAP& map, int32_t linedef, MAPRECT& rect) {
 
 namespace {
 
-bool ValidIndex(int32_t index, int32_t count) { return static_cast<uint32_t>(index) < static_cast<uint32_t>(count); }
+bool ValidIndex(int32_t index, int32_t count) {
+  return static_cast<uint32_t>(index) < static_cast<uint32_t>(count);
+}
 
 // Whether the grid keeps vertex positions (AddVertexToMOG gives it them).
 bool KeepsPositions(const MOG& grid) { return grid.vertexCells.size() == grid.cells.size(); }
@@ -738,7 +751,8 @@ int32_t NearestOtherVertex(const MAP& map, int32_t vertex, int32_t* distance) {
     const VERTEX& from = map.vertices[vertex];
     for (int32_t v = 0; v < map.iVertices; ++v) {
       if (v == vertex) continue;
-      const int32_t d = TruncatedDistance(double(map.vertices[v].x) - from.x, double(map.vertices[v].y) - from.y);
+      const int32_t d =
+          TruncatedDistance(double(map.vertices[v].x) - from.x, double(map.vertices[v].y) - from.y);
       if (d < best) {
         best = d;
         bestIndex = v;
@@ -775,7 +789,9 @@ int32_t NearestConditionedVertexToLinedef(const MAP& map, const MOG* grid, int32
         [&](int32_t c, int32_t r, int32_t bd) {
           return BoundFromDistance(SegmentBoxDistance(ContinuousCell(*grid, c, r), a.x, a.y, b.x, b.y)) <= bd;
         },
-        [&](int32_t c, int32_t r) { return SegmentBoxDistance(ContinuousCell(*grid, c, r), a.x, a.y, b.x, b.y); },
+        [&](int32_t c, int32_t r) {
+          return SegmentBoxDistance(ContinuousCell(*grid, c, r), a.x, a.y, b.x, b.y);
+        },
         [&](int32_t c, int32_t r, int32_t& bd, int32_t& bi) {
           ForEachVertexInCell(map, *grid, static_cast<size_t>(c) * grid->rows + r,
                               [&](int32_t v, int32_t vx, int32_t vy) { consider(v, vx, vy, bd, bi); });
@@ -797,8 +813,10 @@ int32_t NearestConditionedLinedef(const MAP& map, const MOG* grid, int32_t x, in
     // The distance to the linedef's box is a lower bound of the distance to it.
     const VERTEX& a = V1(map, l);
     const VERTEX& b = V2(map, l);
-    const int64_t ex = x < std::min(a.x, b.x) ? std::min(a.x, b.x) - int64_t(x) : std::max<int64_t>(x - std::max(a.x, b.x), 0);
-    const int64_t ey = y < std::min(a.y, b.y) ? std::min(a.y, b.y) - int64_t(y) : std::max<int64_t>(y - std::max(a.y, b.y), 0);
+    const int64_t ex = x < std::min(a.x, b.x) ? std::min(a.x, b.x) - int64_t(x)
+                                              : std::max<int64_t>(x - std::max(a.x, b.x), 0);
+    const int64_t ey = y < std::min(a.y, b.y) ? std::min(a.y, b.y) - int64_t(y)
+                                              : std::max<int64_t>(y - std::max(a.y, b.y), 0);
     if (ex * ex + ey * ey >= (int64_t(bd) + 1) * (int64_t(bd) + 1)) return;
     const int32_t d = LinedefPointDistance(map, l, x, y);
     if (d > bd || (d == bd && bi >= 0 && l >= bi)) return;
@@ -811,7 +829,8 @@ int32_t NearestConditionedLinedef(const MAP& map, const MOG* grid, int32_t x, in
     ScanCellsAroundPoint(
         *grid, x, y, [&] { return (uint64_t(best) + 1) * (uint64_t(best) + 1); },
         [&](int32_t c, int32_t r) {
-          for (int32_t l : grid->cells[static_cast<size_t>(c) * grid->rows + r].items) consider(l, best, bestIndex);
+          for (int32_t l : grid->cells[static_cast<size_t>(c) * grid->rows + r].items)
+            consider(l, best, bestIndex);
         });
   } else {
     for (int32_t l = 0; l < map.iLinedefs; ++l) consider(l, best, bestIndex);
@@ -905,8 +924,8 @@ bool ThingInLevel(const MAP& map, int32_t thing) {
   return IntersectSector(map.things[thing].x, map.things[thing].y, map) >= 0;
 }
 
-bool LinedefIntersectsHalfLine(const MAP& map, int32_t linedef, int64_t px, int64_t py, int64_t qx, int64_t qy,
-                               double& hitX, double& hitY) {
+bool LinedefIntersectsHalfLine(const MAP& map, int32_t linedef, int64_t px, int64_t py, int64_t qx,
+                               int64_t qy, double& hitX, double& hitY) {
   const VERTEX& a = V1(map, linedef);
   const VERTEX& b = V2(map, linedef);
   const int64_t s1x = 2 * int64_t(a.x), s1y = 2 * int64_t(a.y);
@@ -1004,8 +1023,8 @@ int32_t FindNearestLinedefOnHalfLine(const MAP& map, const MOG* grid, int64_t px
   return bestIndex;
 }
 
-void GetOrthHLPointsIn2Coords(const MAP& map, int32_t linedef, int side, int64_t& ox, int64_t& oy, int64_t& qx,
-                              int64_t& qy) {
+void GetOrthHLPointsIn2Coords(const MAP& map, int32_t linedef, int side, int64_t& ox, int64_t& oy,
+                              int64_t& qx, int64_t& qy) {
   const VERTEX& a = V1(map, linedef);
   const VERTEX& b = V2(map, linedef);
   ox = int64_t(a.x) + b.x;
@@ -1021,8 +1040,8 @@ int32_t GetSectorByHalfLineMethod(MAP& map, const MOG& grid, int64_t ox, int64_t
   // an explicit stack: each look past labels a new linedef and a labelled hit ends a
   // branch, so there are fewer pending entries than linedefs.
   struct Pending {
-    int64_t mx, my;              // origin of both secondary half-lines
-    int64_t secondX, secondY;    // direction point of the second
+    int64_t mx, my;            // origin of both secondary half-lines
+    int64_t secondX, secondY;  // direction point of the second
     bool secondTried;
   };
   std::vector<Pending> stack;
@@ -1038,7 +1057,8 @@ int32_t GetSectorByHalfLineMethod(MAP& map, const MOG& grid, int64_t ox, int64_t
       const int b = SideOfLinedefDoubled(map, l, ox, oy);
       const uint32_t flags = map.linedefs[l].editflags;
       const uint32_t rs = b == 0 ? LEF_RS_FRONT : LEF_RS_BACK;
-      const uint32_t settled = b == 0 ? (LEF_ENCLOSED_FRONT | LEF_RESOLVED_FRONT) : (LEF_ENCLOSED_BACK | LEF_RESOLVED_BACK);
+      const uint32_t settled =
+          b == 0 ? (LEF_ENCLOSED_FRONT | LEF_RESOLVED_FRONT) : (LEF_ENCLOSED_BACK | LEF_RESOLVED_BACK);
       if (!(flags & rs) || (flags & settled)) {
         result = SideSector(map, l, b);
       } else {

@@ -65,9 +65,9 @@ constexpr int32_t kNoVertexDistance = 2147483647;
 constexpr int32_t kNoLinedefDistance = 1000000;
 
 // Sector query results besides a sector index.
-constexpr int32_t kHalfLineNoSidedef = -1;   // the accepted side has no sidedef (or no sector)
-constexpr int32_t kHalfLineNoHit = -2;       // the half-line hits nothing
-constexpr int32_t kHalfLineLabelledHit = -3; // it hit a linedef already marked LEF_LABEL
+constexpr int32_t kHalfLineNoSidedef = -1;    // the accepted side has no sidedef (or no sector)
+constexpr int32_t kHalfLineNoHit = -2;        // the half-line hits nothing
+constexpr int32_t kHalfLineLabelledHit = -3;  // it hit a linedef already marked LEF_LABEL
 
 // ---------------------------------------------------------------------------------
 // Construction and upkeep.
@@ -100,8 +100,8 @@ int32_t MOGCellDistFromPoint(const MOG& grid, int32_t column, int32_t row, int32
 // (both cells on an exact corner). False, cell unchanged, when the step would leave
 // the grid or, unless halfLine, when the segment ends before the next boundary.
 // `distance`, when given, receives the distance from (x1, y1) to the crossing.
-bool GetNextLineSegmentMOGCell(const MOG& grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t& column,
-                               int32_t& row, double* distance, bool halfLine);
+bool GetNextLineSegmentMOGCell(const MOG& grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                               int32_t& column, int32_t& row, double* distance, bool halfLine);
 // The linedef's bounding rectangle.
 void GetLinedefBounds(const MAP& map, int32_t linedef, MAPRECT& rect);
 
@@ -129,12 +129,12 @@ int32_t NearestLinedefFloat(double x, double y, const MAP& map, int32_t* distanc
 int32_t NearestThing(const MAP& map, int32_t x, int32_t y, int32_t* distance);
 
 // Predicates. The data of the "Attached" ones points at an int32_t index.
-bool LinedefNoInvalidSD(const MAP& map, int32_t linedef, const void* data);      // lacks LEF_SIDES_PENDING
-bool LinedefUnlabelled(const MAP& map, int32_t linedef, const void* data);       // lacks LEF_LABEL
+bool LinedefNoInvalidSD(const MAP& map, int32_t linedef, const void* data);  // lacks LEF_SIDES_PENDING
+bool LinedefUnlabelled(const MAP& map, int32_t linedef, const void* data);   // lacks LEF_LABEL
 bool LinedefNotAttachedToVertex(const MAP& map, int32_t linedef, const void* vertex);
-bool VertexUnlabelled(const MAP& map, int32_t vertex, const void* data);         // lacks VEF_LABEL
+bool VertexUnlabelled(const MAP& map, int32_t vertex, const void* data);  // lacks VEF_LABEL
 bool VertexUnlabelledAndNotAttToLine(const MAP& map, int32_t vertex, const void* linedef);
-bool VertexNotDragging(const MAP& map, int32_t vertex, const void* data);        // lacks VEF_DRAGGING
+bool VertexNotDragging(const MAP& map, int32_t vertex, const void* data);  // lacks VEF_DRAGGING
 // VertexOnSegment of the editing unit with the data pointing at a SEGMENT.
 bool VertexOnSegment(const MAP& map, int32_t vertex, const void* segment);
 
@@ -153,8 +153,8 @@ bool ThingInLevel(const MAP& map, int32_t thing);
 
 // Whether the half-line from P through Q (doubled coordinates) hits the linedef, ends
 // included, origin excluded; the hit point in map units.
-bool LinedefIntersectsHalfLine(const MAP& map, int32_t linedef, int64_t px, int64_t py, int64_t qx, int64_t qy,
-                               double& hitX, double& hitY);
+bool LinedefIntersectsHalfLine(const MAP& map, int32_t linedef, int64_t px, int64_t py, int64_t qx,
+                               int64_t qy, double& hitX, double& hitY);
 // The point lies within 0.005 of either end of the linedef in both x and y.
 bool PointOnLineVertex(const MAP& map, int32_t linedef, double x, double y);
 // The linedef the half-line from P through Q (doubled) hits first, or -1; a half-line
@@ -163,8 +163,8 @@ int32_t FindNearestLinedefOnHalfLine(const MAP& map, const MOG* grid, int64_t px
                                      int64_t qy);
 // Origin (the doubled midpoint) and direction point of the half-line leaving the
 // linedef's middle perpendicularly on `side` (0 front, 1 back).
-void GetOrthHLPointsIn2Coords(const MAP& map, int32_t linedef, int side, int64_t& ox, int64_t& oy, int64_t& qx,
-                              int64_t& qy);
+void GetOrthHLPointsIn2Coords(const MAP& map, int32_t linedef, int side, int64_t& ox, int64_t& oy,
+                              int64_t& qx, int64_t& qy);
 // The sector the half-line from O through Q (doubled) finds, looking past linedefs
 // whose side is marked for re-sectoring; >= 0 a sector, or kHalfLine* codes. Leaves
 // LEF_LABEL on the linedefs it looked past (callers clear it). Ends on any map.

@@ -361,9 +361,10 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
     if (done[static_cast<size_t>(v)]) continue;  // listed twice
     const int32_t x = map.vertices[v].x, y = map.vertices[v].y;
     int32_t vertexDistance = 0, lineDistance = 0;
-    const int32_t u = NearestConditionedVertex(map, vertexGrid.get(), x, y, &vertexDistance, VertexUnlabelled, nullptr);
-    const int32_t line =
-        NearestConditionedLinedef(map, linedefGrid.get(), x, y, &lineDistance, LinedefUnlabelledAndLive, nullptr);
+    const int32_t u =
+        NearestConditionedVertex(map, vertexGrid.get(), x, y, &vertexDistance, VertexUnlabelled, nullptr);
+    const int32_t line = NearestConditionedLinedef(map, linedefGrid.get(), x, y, &lineDistance,
+                                                   LinedefUnlabelledAndLive, nullptr);
     int32_t target = -1;
     if (u >= 0 && vertexDistance <= d) {
       target = u;
@@ -385,8 +386,8 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
     if ((map.linedefs[i].editflags & (LEF_LABEL | LEF_DOOMED)) != LEF_LABEL) continue;
     for (;;) {
       int32_t distance = 0;
-      const int32_t f =
-          NearestConditionedVertexToLinedef(map, vertexGrid.get(), i, &distance, VertexUnlabelledAndNotAttToLine, &i);
+      const int32_t f = NearestConditionedVertexToLinedef(map, vertexGrid.get(), i, &distance,
+                                                          VertexUnlabelledAndNotAttToLine, &i);
       if (f < 0 || distance > d) break;
       map.vertices[f].editflags |= VEF_LABEL;
       const int32_t x = map.vertices[f].x, y = map.vertices[f].y;
@@ -501,7 +502,8 @@ bool MoveDraggedObjects(MAP& map, const SELECTION_LIST& vertices, const SELECTIO
 }
 
 bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& movedVertices, bool autostitch,
-                           bool wasPaste, const STITCHSETTINGS& settings, const std::function<void()>& beforeStitch) {
+                           bool wasPaste, const STITCHSETTINGS& settings,
+                           const std::function<void()>& beforeStitch) {
   bool stitched = false;
   if (autostitch) {
     // Loops naming linedefs that no longer exist (something deleted records during

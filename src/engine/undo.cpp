@@ -26,11 +26,16 @@ template <class Map>
 auto KindArray(Map& map, int kind) {
   using Byte = std::conditional_t<std::is_const_v<Map>, const uint8_t, uint8_t>;
   switch (kind) {
-    case kUndoSectors: return reinterpret_cast<Byte*>(map.sectors.get());
-    case kUndoLinedefs: return reinterpret_cast<Byte*>(map.linedefs.get());
-    case kUndoSidedefs: return reinterpret_cast<Byte*>(map.sidedefs.get());
-    case kUndoVertices: return reinterpret_cast<Byte*>(map.vertices.get());
-    default: return reinterpret_cast<Byte*>(map.things.get());
+    case kUndoSectors:
+      return reinterpret_cast<Byte*>(map.sectors.get());
+    case kUndoLinedefs:
+      return reinterpret_cast<Byte*>(map.linedefs.get());
+    case kUndoSidedefs:
+      return reinterpret_cast<Byte*>(map.sidedefs.get());
+    case kUndoVertices:
+      return reinterpret_cast<Byte*>(map.vertices.get());
+    default:
+      return reinterpret_cast<Byte*>(map.things.get());
   }
 }
 
@@ -38,11 +43,16 @@ auto KindArray(Map& map, int kind) {
 template <class Counts>
 auto& KindCount(Counts& counts, int kind) {
   switch (kind) {
-    case kUndoSectors: return counts.iSectors;
-    case kUndoLinedefs: return counts.iLinedefs;
-    case kUndoSidedefs: return counts.iSidedefs;
-    case kUndoVertices: return counts.iVertices;
-    default: return counts.iThings;
+    case kUndoSectors:
+      return counts.iSectors;
+    case kUndoLinedefs:
+      return counts.iLinedefs;
+    case kUndoSidedefs:
+      return counts.iSidedefs;
+    case kUndoVertices:
+      return counts.iVertices;
+    default:
+      return counts.iThings;
   }
 }
 
@@ -55,8 +65,8 @@ UNDOFRAME MakeFrame(UNDOSTACK& stack, const MAP& map, int label, const UNDOFRAME
     const int32_t count = KindCount(map, kind);
     KindCount(frame, kind) = count;
     if (previous) {
-      frame.runs[kind] =
-          CreateUndoItemList(stack, previous->runs[kind], array, count, kRecordSize[kind], kCompareLength[kind]);
+      frame.runs[kind] = CreateUndoItemList(stack, previous->runs[kind], array, count, kRecordSize[kind],
+                                            kCompareLength[kind]);
     } else if (count > 0) {
       frame.runs[kind].push_back(CreateUndoListNodeFromData(stack, 0, count - 1, kRecordSize[kind], array));
     }
@@ -145,11 +155,13 @@ UNDORUN CreateUndoListNodeFromData(UNDOSTACK& stack, int32_t first, int32_t last
   return UNDORUN{first, last, stack.blocks.back().data()};
 }
 
-UNDORUNLIST CreateUndoItemList(UNDOSTACK& stack, const UNDORUNLIST& previous, const void* array, int32_t count,
-                               size_t recordSize, size_t compareLength) {
+UNDORUNLIST CreateUndoItemList(UNDOSTACK& stack, const UNDORUNLIST& previous, const void* array,
+                               int32_t count, size_t recordSize, size_t compareLength) {
   UNDORUNLIST runs;
   const uint8_t* current = static_cast<const uint8_t*>(array);
-  auto saved = [&](const UNDORUN& p, int32_t i) { return p.data + static_cast<size_t>(i - p.first) * recordSize; };
+  auto saved = [&](const UNDORUN& p, int32_t i) {
+    return p.data + static_cast<size_t>(i - p.first) * recordSize;
+  };
   auto same = [&](const UNDORUN& p, int32_t i) {
     return std::memcmp(current + static_cast<size_t>(i) * recordSize, saved(p, i), compareLength) == 0;
   };
@@ -231,7 +243,8 @@ bool PerformRedo(UNDOSTATE& state) {
 }
 
 void RemoveIntermediateLineUndoFrames(UNDOSTATE& state) {
-  while (state.undo && GetUndoTopStringIndex(*state.undo) == kIntermediateLineUndoLabel) WithdrawUndo(state.undo);
+  while (state.undo && GetUndoTopStringIndex(*state.undo) == kIntermediateLineUndoLabel)
+    WithdrawUndo(state.undo);
 }
 
 std::u16string MakeUndoRedoText(const UNDOSTACK* stack, int prefixString) {

@@ -87,8 +87,8 @@ size_t UndoStackDataBytes(const UNDOSTACK& stack);
 // The run list for one kind of the current map (count records of recordSize bytes at
 // array) against the previous frame's list of that kind; unchanged stretches share the
 // previous bytes, changed and appended ones are copied into new blocks of the stack.
-UNDORUNLIST CreateUndoItemList(UNDOSTACK& stack, const UNDORUNLIST& previous, const void* array, int32_t count,
-                               size_t recordSize, size_t compareLength);
+UNDORUNLIST CreateUndoItemList(UNDOSTACK& stack, const UNDORUNLIST& previous, const void* array,
+                               int32_t count, size_t recordSize, size_t compareLength);
 // A run holding a copy of records first..last of the array, in a new block of the stack.
 UNDORUN CreateUndoListNodeFromData(UNDOSTACK& stack, int32_t first, int32_t last, size_t recordSize,
                                    const void* array);

@@ -10,8 +10,8 @@ namespace tessaly {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> ExpandNodebuilderArguments(std::u16string_view argumentsTemplate, std::string_view wadPath,
-                                                    std::string_view lumpName) {
+std::vector<std::string> ExpandNodebuilderArguments(std::u16string_view argumentsTemplate,
+                                                    std::string_view wadPath, std::string_view lumpName) {
   std::vector<std::string> out;
   for (const std::u16string& piece : SplitCommandLine(argumentsTemplate)) {
     // The placeholders are ASCII, so working on the UTF-8 form is exact and keeps the
@@ -87,7 +87,8 @@ bool BuildNodesExternalFromConfig(std::u16string_view lumpName, const fs::path& 
   if (rc == NB_TIMED_OUT) {
     // Rounded up, so that a limit below a second is not reported as none.
     auto seconds = (limit.count() + 999) / 1000;
-    HostMessageBox(FormatMessage(LoadStringFromTable(462), {IntToU16(seconds), lumpName}), MB_OK | MB_ICONERROR);
+    HostMessageBox(FormatMessage(LoadStringFromTable(462), {IntToU16(seconds), lumpName}),
+                   MB_OK | MB_ICONERROR);
   } else if (rc == NB_FAILED && status.end == ProcessEnd::Exited) {
     HostMessageBox(FormatMessage(LoadStringFromTable(460), {IntToU16(status.code), lumpName}),
                    MB_OK | MB_ICONERROR);

@@ -30,8 +30,8 @@ constexpr std::chrono::milliseconds kNodebuilderTimeLimit = std::chrono::minutes
 // The template split into arguments (SplitCommandLine), then in each argument, left to
 // right: "%F" the wad's path, "%L" the lump name, "%%" one "%"; any other "%" is kept
 // and the character after it read normally. Nothing is quoted or added.
-std::vector<std::string> ExpandNodebuilderArguments(std::u16string_view argumentsTemplate, std::string_view wadPath,
-                                                    std::string_view lumpName);
+std::vector<std::string> ExpandNodebuilderArguments(std::u16string_view argumentsTemplate,
+                                                    std::string_view wadPath, std::string_view lumpName);
 
 // Runs the configured builder on the map of the wad file and waits for it: NB_OK
 // after it exited with status 0, else one of the negative NB_* codes. The program gets

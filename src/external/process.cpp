@@ -60,8 +60,10 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view text) {
     std::u16string arg;
     bool quoted = false;
     for (; i < text.size() && (quoted || !IsBlank(text[i])); ++i) {
-      if (text[i] == u'"') quoted = !quoted;
-      else arg += text[i];
+      if (text[i] == u'"')
+        quoted = !quoted;
+      else
+        arg += text[i];
     }
     args.push_back(std::move(arg));
   }
@@ -113,7 +115,8 @@ pid_t StartProcess(const fs::path& program, const std::vector<std::string>& args
   sigemptyset(&none);
   sigemptyset(&defaults);
   // Ignored signals survive exec; give the child the usual dispositions.
-  for (int sig : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGUSR1, SIGUSR2})
+  for (int sig :
+       {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGUSR1, SIGUSR2})
     sigaddset(&defaults, sig);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -121,7 +124,8 @@ pid_t StartProcess(const fs::path& program, const std::vector<std::string>& args
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = -1;
-  int rc = argv.size() > 1 ? posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ) : EINVAL;
+  int rc =
+      argv.size() > 1 ? posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ) : EINVAL;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (error) *error = rc;

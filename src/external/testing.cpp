@@ -94,8 +94,9 @@ bool WriteTestWad(const TESTMAPREQUEST& request, const fs::path& target) {
 bool TestInProgress() { return g_bTesting.load() != 0; }
 
 std::vector<std::string> BuildTestArguments(const fs::path& tempWad, std::string_view lumpName,
-                                            const fs::path& program, const std::optional<fs::path>& resourceWad,
-                                            const CONFIG* testing, const CONFIG* mapOptions) {
+                                            const fs::path& program,
+                                            const std::optional<fs::path>& resourceWad, const CONFIG* testing,
+                                            const CONFIG* mapOptions) {
   std::vector<std::string> args{program.native()};
 
   args.push_back("-warp");
@@ -129,8 +130,10 @@ std::vector<std::string> BuildTestArguments(const fs::path& tempWad, std::string
   if (ConfigGetInteger(testing, u"renderer")) args.push_back("-opengl");
   if (ConfigGetInteger(testing, u"windowed")) args.push_back("-win");
   if (ConfigGetInteger(testing, u"sfx") == 0) args.push_back("-nosound");
-  if (ConfigGetInteger(testing, u"music") == 0) args.push_back("-nomusic");
-  else if (ConfigGetInteger(testing, u"musictype")) args.push_back("-nodigmusic");
+  if (ConfigGetInteger(testing, u"music") == 0)
+    args.push_back("-nomusic");
+  else if (ConfigGetInteger(testing, u"musictype"))
+    args.push_back("-nodigmusic");
   if (!singlePlayer) args.push_back("-server");
 
   for (const std::u16string& word : SplitCommandLine(ConfigGetStringValue(testing, u"params")))

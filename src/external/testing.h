@@ -48,8 +48,9 @@ std::vector<std::string> BuildTestArguments(const std::filesystem::path& tempWad
 // g_bTesting. The process id; -1 (flag unchanged) when a test is already running or
 // the program cannot be started.
 pid_t TestMapWithZEPH(const std::filesystem::path& tempWad, std::string_view lumpName,
-                      const std::filesystem::path& program, const std::optional<std::filesystem::path>& resourceWad,
-                      const CONFIG* testingOptions, const CONFIG* mapOptions);
+                      const std::filesystem::path& program,
+                      const std::optional<std::filesystem::path>& resourceWad, const CONFIG* testingOptions,
+                      const CONFIG* mapOptions);
 
 // What the waiting thread is given, and owns.
 struct TESTTHREADDATA {
@@ -63,12 +64,12 @@ void TestThreadProc(TESTTHREADDATA data);
 // The choices a test is made with (the testing dialogue fills them in before).
 struct TESTMAPREQUEST {
   const MAP* map = nullptr;
-  const WAD* wad = nullptr;        // the map's wad; copied, never changed
-  std::string lumpName;            // the map's name in the wad (8-bit)
+  const WAD* wad = nullptr;  // the map's wad; copied, never changed
+  std::string lumpName;      // the map's name in the wad (8-bit)
   const CONFIG* gameConfig = nullptr;
-  const CONFIG* wadOptions = nullptr;     // "nodebuild" 2: run the external node builder
-  const CONFIG* mapOptions = nullptr;     // the map's "gametype" for "Map Default"
-  const CONFIG* testingOptions = nullptr; // null: the game's stored testing options
+  const CONFIG* wadOptions = nullptr;      // "nodebuild" 2: run the external node builder
+  const CONFIG* mapOptions = nullptr;      // the map's "gametype" for "Map Default"
+  const CONFIG* testingOptions = nullptr;  // null: the game's stored testing options
   std::optional<std::filesystem::path> resourceWad;
 };
 
@@ -82,8 +83,8 @@ enum TestMapResult : int {
 
 struct TESTMAPOUTCOME {
   TestMapResult result = TEST_START_FAILED;
-  pid_t process = -1;              // the game, when started
-  std::filesystem::path tempWad;   // the temporary wad, when started
+  pid_t process = -1;             // the game, when started
+  std::filesystem::path tempWad;  // the temporary wad, when started
 };
 
 // The test flow after the dialogue: refuses while a test runs, finds the game program

@@ -162,7 +162,9 @@ void ConfigSetAtom(CONFIG* section, std::u16string_view name) {
   e.kind = ConfigKind::Atom;
 }
 
-void ConfigSetAtomA(CONFIG* section, std::string_view ansiName) { ConfigSetAtom(section, AnsiToU16(ansiName)); }
+void ConfigSetAtomA(CONFIG* section, std::string_view ansiName) {
+  ConfigSetAtom(section, AnsiToU16(ansiName));
+}
 
 void ConfigSetSubsection(CONFIG* section, std::u16string_view name, ConfigPtr child) {
   if (!child) child = ConfigCreate();
@@ -470,8 +472,10 @@ class Parser {
       std::string text = digits;
       if (text == "." || text == "-.") text = "0";
       auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-      if (r.ec == std::errc::result_out_of_range) v = text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-      else if (r.ec != std::errc()) return false;
+      if (r.ec == std::errc::result_out_of_range)
+        v = text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+      else if (r.ec != std::errc())
+        return false;
       ConfigSetFloat(section, name, static_cast<float>(v));
       return true;
     }
@@ -568,7 +572,8 @@ void SerialiseSection(std::string& out, const CONFIG* section, int depth) {
         break;
       case ConfigKind::Float: {
         char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(e.real), std::chars_format::fixed, 6);
+        auto r =
+            std::to_chars(buf, buf + sizeof buf, static_cast<double>(e.real), std::chars_format::fixed, 6);
         PutAscii(out, std::string_view(buf, r.ec == std::errc() ? static_cast<size_t>(r.ptr - buf) : 0));
         break;
       }
@@ -576,13 +581,26 @@ void SerialiseSection(std::string& out, const CONFIG* section, int depth) {
         PutAscii(out, "\"");
         for (char16_t c : e.string) {
           switch (c) {
-            case u'\t': PutAscii(out, "\\t"); break;
-            case u'\n': PutAscii(out, "\\n"); break;
-            case u'\r': PutAscii(out, "\\r"); break;
-            case u'"': PutAscii(out, "\\\""); break;
-            case u'\\': PutAscii(out, "\\\\"); break;
-            case 0: PutAscii(out, "\\000"); break;  // a raw zero would end the text
-            default: Put(out, std::u16string_view(&c, 1));
+            case u'\t':
+              PutAscii(out, "\\t");
+              break;
+            case u'\n':
+              PutAscii(out, "\\n");
+              break;
+            case u'\r':
+              PutAscii(out, "\\r");
+              break;
+            case u'"':
+              PutAscii(out, "\\\"");
+              break;
+            case u'\\':
+              PutAscii(out, "\\\\");
+              break;
+            case 0:
+              PutAscii(out, "\\000");
+              break;  // a raw zero would end the text
+            default:
+              Put(out, std::u16string_view(&c, 1));
           }
         }
         PutAscii(out, "\"");

@@ -53,13 +53,16 @@ bool LikeA(std::string_view text, std::string_view pattern) {
     if (p < pattern.size() && t < text.size()) {
       char pc = pattern[p];
       char c = text[t];
-      if (pc == '#') ok = c >= '0' && c <= '9';
-      else if (pc == '?') ok = true;
+      if (pc == '#')
+        ok = c >= '0' && c <= '9';
+      else if (pc == '?')
+        ok = true;
       else if (pc == '[') {
         bool matched = false;
         if (!MatchSet(pattern, p + 1, c, next, matched)) return false;
         ok = matched;
-      } else ok = pc == c;
+      } else
+        ok = pc == c;
     }
     if (ok) {
       ++t;

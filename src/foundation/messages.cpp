@@ -10,8 +10,8 @@ namespace tessaly {
 std::u16string LoadStringFromTable(int number) {
   const StringTableEntry* begin = kStringTable;
   const StringTableEntry* end = kStringTable + kStringTableSize;
-  auto it = std::lower_bound(begin, end, number,
-                             [](const StringTableEntry& e, int n) { return e.number < n; });
+  auto it =
+      std::lower_bound(begin, end, number, [](const StringTableEntry& e, int n) { return e.number < n; });
   if (it == end || it->number != number) return {};
   return it->text;
 }

@@ -5,9 +5,9 @@
 
 namespace tessaly {
 
-bool IsBlankTextureA(std::string_view name);       // exactly "-"
+bool IsBlankTextureA(std::string_view name);  // exactly "-"
 bool IsBlankTextureW(std::u16string_view name);
-bool IsPseudoTextureA(std::string_view name);      // this game has none: always false
+bool IsPseudoTextureA(std::string_view name);  // this game has none: always false
 bool IsPseudoTextureW(std::u16string_view name);
 bool IsPseudoFlatA(std::string_view name);
 bool IsPseudoFlatW(std::u16string_view name);

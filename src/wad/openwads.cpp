@@ -55,7 +55,9 @@ FileDialogRequest WadFileRequest() {
   return request;
 }
 
-bool PersistentOpenWads() { return g_lpcfgMain && ConfigGetInteger(g_lpcfgMain.get(), u"persistentopenwad") != 0; }
+bool PersistentOpenWads() {
+  return g_lpcfgMain && ConfigGetInteger(g_lpcfgMain.get(), u"persistentopenwad") != 0;
+}
 
 // A modified wad about to be released: asks whether to save it and does so.
 void OfferToSaveBeforeRelease(int32_t id) {

@@ -29,9 +29,9 @@ struct OPENWAD {
   int32_t references = 0;
   int32_t id = -1;
   std::optional<std::filesystem::path> path;  // none for a new, untitled wad
-  bool modified = false;  // changed outside any map window and not saved since
-  bool listed = false;    // shown in the wad list panel
-  ConfigPtr options;      // the wad's ".kvo" options
+  bool modified = false;                      // changed outside any map window and not saved since
+  bool listed = false;                        // shown in the wad list panel
+  ConfigPtr options;                          // the wad's ".kvo" options
 };
 
 // What the registry needs from the windows and the wad list panel, installed by the
@@ -59,9 +59,9 @@ int32_t NewWad();
 // (path given) or made fresh (none). -1 for a null wad.
 int32_t AddWad(WadPtr wad, const std::optional<std::filesystem::path>& path);
 
-WAD* GetWad(int32_t id);                 // null for an unregistered id
-CONFIG* GetWadOptions(int32_t id);       // null for an unregistered id
-const OPENWAD* GetOpenWad(int32_t id);   // null for an unregistered id
+WAD* GetWad(int32_t id);                   // null for an unregistered id
+CONFIG* GetWadOptions(int32_t id);         // null for an unregistered id
+const OPENWAD* GetOpenWad(int32_t id);     // null for an unregistered id
 int32_t GetWadReferenceCount(int32_t id);  // -1 for an unregistered id
 
 // The wad's path; none for an unregistered id or a wad without a path.

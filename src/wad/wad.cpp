@@ -258,7 +258,8 @@ std::optional<std::vector<uint8_t>> SerialiseWad(const WAD* wad) {
   return out;
 }
 
-bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps, const NodeBuilderFn& buildNodes) {
+bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps,
+              const NodeBuilderFn& buildNodes) {
   if (!wad || path.empty()) return false;
   AtomicFileWriter out;
   if (!out.Open(path)) return false;

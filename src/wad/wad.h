@@ -47,7 +47,7 @@ constexpr int64_t kMaxWadBytes = 0x7FFFFFFF;
 
 WadPtr CreateWad();
 WadPtr OpenWad(const std::filesystem::path& path);  // null on any fault
-WadPtr OpenWadFromFd(int fd);                         // takes ownership of fd
+WadPtr OpenWadFromFd(int fd);                       // takes ownership of fd
 void FreeWad(WadPtr wad);
 
 int32_t GetLumpCount(const WAD* wad);
@@ -57,7 +57,7 @@ int32_t GetLumpIndex(const WAD* wad, int32_t first, int32_t last, std::string_vi
 bool GetLumpNameA(const WAD* wad, int32_t index, char name[8]);
 std::string GetLumpNameString(const WAD* wad, int32_t index);  // up to 8 bytes, empty if out of range
 std::u16string GetLumpName(const WAD* wad, int32_t index);     // converted from ANSI
-int32_t GetLumpLength(const WAD* wad, int32_t index);           // -1 out of range
+int32_t GetLumpLength(const WAD* wad, int32_t index);          // -1 out of range
 // Copies min(length, capacity) bytes; the count obtained, or -1 (bad index or failed read).
 int64_t GetLump(const WAD* wad, int32_t index, void* buffer, size_t capacity);
 std::optional<std::vector<uint8_t>> ReadLump(const WAD* wad, int32_t index);

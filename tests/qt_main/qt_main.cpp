@@ -1,9 +1,9 @@
 // Test entry point for programs that need a Qt application: the default surface format and
 // shared contexts are set before the application object, as the editor itself does.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QSurfaceFormat>
-
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   QSurfaceFormat format;

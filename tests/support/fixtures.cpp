@@ -1,7 +1,5 @@
 #include "support/fixtures.h"
 
-#include "foundation/safefile.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+
+#include "foundation/safefile.h"
 
 extern "C" char** environ;
 

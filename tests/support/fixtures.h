@@ -32,7 +32,8 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 // shell, standard output and error sent to the given files. Its exit status, 128 plus
 // the signal when killed, or -1 when it could not start.
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null");
+               const std::filesystem::path& out = "/dev/null",
+               const std::filesystem::path& err = "/dev/null");
 
 void PutLE16(std::vector<uint8_t>& out, int v);
 void PutLE32(std::vector<uint8_t>& out, int64_t v);

@@ -41,7 +41,8 @@ std::vector<std::string> CheckMap(const MAP& map, const MapCheckAllowance& allow
       fault(name + ": front sidedef " + std::to_string(l.s1) + " does not exist");
     if (l.s2 != kNoSidedef && l.s2 >= map.iSidedefs)
       fault(name + ": back sidedef " + std::to_string(l.s2) + " does not exist");
-    if (l.editflags & ~allow.linedefMarks) fault(name + ": editor marks " + Hex(l.editflags & ~allow.linedefMarks) + " left set");
+    if (l.editflags & ~allow.linedefMarks)
+      fault(name + ": editor marks " + Hex(l.editflags & ~allow.linedefMarks) + " left set");
     if (l.selected & ~selectedBits) fault(name + ": selected byte " + Hex(l.selected));
   }
   for (int32_t i = 0; i < map.iSidedefs; ++i) {
@@ -52,8 +53,10 @@ std::vector<std::string> CheckMap(const MAP& map, const MapCheckAllowance& allow
   for (int32_t i = 0; i < map.iVertices; ++i) {
     const VERTEX& v = map.vertices[i];
     if (v.editflags & ~allow.vertexMarks)
-      fault("vertex " + std::to_string(i) + ": editor marks " + Hex(v.editflags & ~allow.vertexMarks) + " left set");
-    if (v.selected & ~selectedBits) fault("vertex " + std::to_string(i) + ": selected byte " + Hex(v.selected));
+      fault("vertex " + std::to_string(i) + ": editor marks " + Hex(v.editflags & ~allow.vertexMarks) +
+            " left set");
+    if (v.selected & ~selectedBits)
+      fault("vertex " + std::to_string(i) + ": selected byte " + Hex(v.selected));
   }
   for (int32_t i = 0; i < map.iSectors; ++i)
     if (map.sectors[i].selected & ~selectedBits)

@@ -17,8 +17,8 @@
 namespace tessaly::test {
 
 struct MapCheckAllowance {
-  uint8_t vertexMarks = 0;     // VEF_* bits that may remain set
-  uint32_t linedefMarks = 0;   // LEF_* bits that may remain set
+  uint8_t vertexMarks = 0;          // VEF_* bits that may remain set
+  uint32_t linedefMarks = 0;        // LEF_* bits that may remain set
   bool tentativeSelection = false;  // selected bit 1 (rubber band) may remain set
 };
 

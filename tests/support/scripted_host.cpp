@@ -24,7 +24,9 @@ ScopedScriptedHost::ScopedScriptedHost(ScriptedHost& s) {
   };
   h.openFile = file;
   h.saveFile = file;
-  h.chooseColour = [](uint32_t, std::array<uint32_t, 16>&) -> std::optional<uint32_t> { return std::nullopt; };
+  h.chooseColour = [](uint32_t, std::array<uint32_t, 16>&) -> std::optional<uint32_t> {
+    return std::nullopt;
+  };
   h.setClipboard = [&s](const std::string& format, const std::vector<uint8_t>& bytes) {
     s.clipboard.emplace_back(format, bytes);
     return true;

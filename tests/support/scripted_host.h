@@ -19,8 +19,8 @@ struct ShownMessage {
 };
 
 struct ScriptedHost {
-  std::deque<int> answers;                                // message-box answers, in order
-  std::deque<std::optional<std::filesystem::path>> files; // file-dialog answers, in order
+  std::deque<int> answers;                                 // message-box answers, in order
+  std::deque<std::optional<std::filesystem::path>> files;  // file-dialog answers, in order
   std::vector<ShownMessage> messages;
   std::vector<std::u16string> urls;
   int beeps = 0;

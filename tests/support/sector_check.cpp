@@ -44,8 +44,8 @@ bool SegmentsTouch(P2 a, P2 b, P2 c, P2 d) {
   const int d3 = Sign(Cross(d.x - c.x, d.y - c.y, a.x - c.x, a.y - c.y));
   const int d4 = Sign(Cross(d.x - c.x, d.y - c.y, b.x - c.x, b.y - c.y));
   if (d1 * d2 < 0 && d3 * d4 < 0) return true;
-  return (d1 == 0 && OnSegment(a, b, c)) || (d2 == 0 && OnSegment(a, b, d)) || (d3 == 0 && OnSegment(c, d, a)) ||
-         (d4 == 0 && OnSegment(c, d, b));
+  return (d1 == 0 && OnSegment(a, b, c)) || (d2 == 0 && OnSegment(a, b, d)) ||
+         (d3 == 0 && OnSegment(c, d, a)) || (d4 == 0 && OnSegment(c, d, b));
 }
 
 int32_t SideSector(const MAP& map, int32_t linedef, int side) {
@@ -255,8 +255,8 @@ std::vector<std::string> CheckSectors(const MAP& map, const std::vector<int32_t>
       const int32_t nearest = NearestLinedefIsSure(map, x, y) ? IntersectSectorFloat(x, y, map) : s;
       const int32_t cast = HalfLineSector(map, p);
       if (nearest != s || cast != s) {
-        faults.push_back("sector " + std::to_string(s) + " beside " + (side ? "back" : "front") + " of linedef " +
-                         std::to_string(l) + " at " + Coord(p) + ": nearest linedef finds " +
+        faults.push_back("sector " + std::to_string(s) + " beside " + (side ? "back" : "front") +
+                         " of linedef " + std::to_string(l) + " at " + Coord(p) + ": nearest linedef finds " +
                          std::to_string(nearest) + ", half-line finds " + std::to_string(cast));
       }
     }
@@ -272,8 +272,9 @@ std::vector<std::string> CheckSectors(const MAP& map, const std::vector<int32_t>
   const int32_t nearest = SectorByNearestLinedef(map, x, y);
   const int32_t cast = SectorByHalfLine(map, x, y);
   if (nearest == expected && cast == expected) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") expected sector " << expected
-                                       << ": nearest linedef finds " << nearest << ", half-line finds " << cast;
+  return ::testing::AssertionFailure()
+         << "at (" << x << ", " << y << ") expected sector " << expected << ": nearest linedef finds "
+         << nearest << ", half-line finds " << cast;
 }
 
 std::vector<Loop> SectorLoops(const MAP& map, int32_t sector) {
@@ -360,7 +361,8 @@ std::string LoopsToString(const std::vector<Loop>& loops) {
   std::ostringstream s;
   for (const Loop& loop : loops) {
     s << "{";
-    for (size_t i = 0; i < loop.size(); ++i) s << (i ? " " : "") << "(" << loop[i].x << "," << loop[i].y << ")";
+    for (size_t i = 0; i < loop.size(); ++i)
+      s << (i ? " " : "") << "(" << loop[i].x << "," << loop[i].y << ")";
     s << "}";
   }
   return s.str();
