@@ -6,8 +6,8 @@
 #include <map>
 
 #include "foundation/text.h"
-#include "render/texture_names.h"
 #include "support/fixtures.h"
+#include "wad/texture_names.h"
 #include "wad/wad.h"
 
 namespace tessaly {

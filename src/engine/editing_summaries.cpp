@@ -6,7 +6,7 @@
 
 #include "engine/editing.h"
 #include "foundation/text.h"
-#include "render/texture_names.h"
+#include "wad/texture_names.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "render/texture_names.h"
+#include "wad/texture_names.h"
 
 #include <cstring>
 

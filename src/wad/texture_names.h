@@ -1,4 +1,4 @@
-// Texture-name predicates shared by the engine and the texture code.
+// Predicates on texture and flat names, and the 8-byte name fields of map records as text.
 #pragma once
 
 #include <string_view>
