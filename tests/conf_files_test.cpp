@@ -5,7 +5,6 @@
 #include <map>
 
 #include "config/mapconfig.h"
-#include "engine/fof.h"
 #include "foundation/config.h"
 #include "foundation/text.h"
 #include "support/fixtures.h"

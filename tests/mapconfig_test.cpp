@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "engine/fof.h"
+#include "engine/things.h"
 #include "foundation/config.h"
 #include "foundation/text.h"
 #include "support/fixtures.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/options.h"
+#include "config/wikiurl.h"
 #include "foundation/config.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"

@@ -4,11 +4,9 @@
 #include <system_error>
 
 #include "config/options.h"
-#include "engine/fof.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
-#include "wad/map.h"
 
 namespace tessaly {
 
@@ -23,7 +21,7 @@ constexpr char16_t kThingsSection[] = u"__things";
 constexpr char16_t kFlatLinedefTypesSection[] = u"__ldtypesflat";
 constexpr char16_t kConfigType[] = u"ZEPH Tessaly Game Configuration";
 
-constexpr int32_t kGrey = 8421504;  // 0x808080
+constexpr int32_t kGrey = kDefaultThingColour;
 constexpr int32_t kDefaultZFactor = 16;
 
 // Unlisted things and things whose type omits a key.
@@ -237,6 +235,18 @@ void SetMapConfigDirectory(const std::optional<fs::path>& directory) {
 
 void FreeMapConfigDirectoryName() { g_szMapOptDir.clear(); }
 
+bool ValidateFOFConfig(const CONFIG* gameConfig) {
+  if (!ConfigNodeExists(gameConfig, u"fofs")) return true;
+  const CONFIG* fofs = ConfigGetSubsection(gameConfig, u"fofs");
+  if (!fofs) return false;
+  const CONFIG* specials = ConfigGetSubsection(fofs, u"specials");
+  if (!ConfigGetSubsection(fofs, u"flags") || !specials) return false;
+  if (!ConfigNodeExists(fofs, u"default") || !ConfigNodeExists(fofs, u"defaultcustom")) return false;
+  if (!ConfigFindEntry(specials, IntToU16(ConfigGetInteger(fofs, u"default")))) return false;
+  const CONFIG* custom = ConfigGetSubsection(specials, IntToU16(ConfigGetInteger(fofs, u"defaultcustom")));
+  return custom && ConfigGetInteger(custom, u"custom") != 0;
+}
+
 bool PrepareMapConfig(CONFIG* config) {
   if (!config || !IsValidMapConfig(config)) return false;
   UntaintWiki(config);
@@ -350,26 +360,6 @@ std::u16string GetEffectDisplayText(uint16_t effect, const CONFIG* effects, bool
 void GetEffectDisplayText(uint16_t effect, const CONFIG* effects, char16_t* buffer, uint16_t capacity,
                           bool nybbleMode) {
   CopyToBuffer(GetEffectDisplayText(effect, effects, nybbleMode), buffer, capacity);
-}
-
-void SetThingPropertiesFromType(MAP* map, int32_t thing, const CONFIG* things) {
-  if (!map || thing < 0 || thing >= map->iThings) return;
-  THING& t = map->things[thing];
-  const CONFIG* info = GetThingConfigInfo(things, t.type);
-  if (!info) {
-    t.arrow = 0;
-    t.colour = static_cast<uint32_t>(kGrey);
-    t.circle = 0;
-    return;
-  }
-  t.arrow = static_cast<uint32_t>(ConfigGetInteger(info, u"arrow"));
-  t.colour = static_cast<uint32_t>(ConfigGetInteger(info, u"color")) & 0xFFFFFF;
-  t.circle = static_cast<uint32_t>(ConfigGetInteger(info, u"circle"));
-}
-
-void SetAllThingPropertiesFromType(MAP* map, const CONFIG* things) {
-  if (!map) return;
-  for (int32_t i = 0; i < map->iThings; ++i) SetThingPropertiesFromType(map, i, things);
 }
 
 int32_t GetZFactor(const CONFIG* things, uint16_t type) {

@@ -22,8 +22,6 @@
 
 namespace tessaly {
 
-struct MAP;
-
 // One subsection per loaded configuration, named by MapConfigIDToSubSecName(id).
 extern ConfigPtr g_lpcfgMapConfigs;
 // The configuration directory fixed by SetMapConfigDirectory (empty before).
@@ -47,6 +45,12 @@ void UnloadMapConfigs();  // destroys g_lpcfgMapConfigs
 // tree unchanged) for an invalid one. LoadMapConfigs uses it for every file.
 bool PrepareMapConfig(CONFIG* config);
 
+// True when the game configuration has no "fofs" section, or when that section holds
+// the subsections "flags" and "specials", a "default" naming (in decimal) an entry of
+// "specials", and a "defaultcustom" naming a subsection of "specials" with a nonzero
+// "custom". Reads only; PrepareMapConfig refuses a configuration that fails it.
+bool ValidateFOFConfig(const CONFIG* gameConfig);
+
 // The id with space, tab, CR, LF, "=", "{", "}" and ";" each replaced by "_".
 std::u16string MapConfigIDToSubSecName(std::u16string_view id);
 // The configuration whose converted id equals the converted `id`, or null.
@@ -56,6 +60,10 @@ CONFIG* GetMapConfigByID(std::u16string_view id);
 CONFIG* GetDefaultMapConfig();
 // Every configuration's "game" text with the configuration, in ConfigIterate order.
 std::vector<std::pair<std::u16string, CONFIG*>> AddMapConfigsToList();
+
+// The "color" of a thing type that neither the type nor its category sets (0x808080 grey),
+// and the colour of things of unlisted types.
+constexpr int32_t kDefaultThingColour = 8421504;
 
 // The "__things" subsection for the type, or null.
 CONFIG* GetThingConfigInfo(const CONFIG* things, uint16_t type);
@@ -75,10 +83,6 @@ std::u16string GetEffectDisplayText(uint16_t effect, const CONFIG* effects, bool
 void GetEffectDisplayText(uint16_t effect, const CONFIG* effects, char16_t* buffer, uint16_t capacity,
                           bool nybbleMode);
 
-// Copies "arrow", "color" and "circle" of the thing's type into its editor fields
-// (0, grey 8421504 and 0 for an unlisted type). An index outside the map does nothing.
-void SetThingPropertiesFromType(MAP* map, int32_t thing, const CONFIG* things);
-void SetAllThingPropertiesFromType(MAP* map, const CONFIG* things);
 // The type's "zfactor" (always positive), or 16 when the type is not listed.
 int32_t GetZFactor(const CONFIG* things, uint16_t type);
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/keyboard.h"
-#include "external/wiki.h"
+#include "config/wikiurl.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -200,7 +200,7 @@ int LoadMainConfigurationFile() {
 
   g_lpcfgMain = std::move(tree);
   FillDefaults(g_lpcfgMain.get());
-  UntaintWikiOptions();
+  UntaintWikiOptions(g_lpcfgMain.get());
   CleanRecentList(g_lpcfgMain.get());
 
   LoadShortcutCodesFromOptions(ConfigGetSubsection(g_lpcfgMain.get(), u"shortcuts"));

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "config/mapconfig.h"
 #include "engine/editing.h"
+#include "engine/things.h"
 #include "foundation/messages.h"
 
 namespace tessaly {

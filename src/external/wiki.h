@@ -10,13 +10,6 @@
 
 namespace tessaly {
 
-// The query format made safe: empty unless it begins with "http://"; otherwise
-// every "%" doubled except the first one directly followed by "s" and those that
-// are already doubled, so untainting twice changes nothing.
-std::u16string UntaintWikiQueryFormat(std::u16string_view format);
-// Applies UntaintWikiQueryFormat to "wiki"/"queryurlfmt" of g_lpcfgMain (when set).
-void UntaintWikiOptions();
-
 // The address for a search: "%%" becomes "%", the first "%s" the search text
 // (percent-encoded as UTF-8, so characters such as "&" or "#" stay part of the
 // search), any other "%" stays. Empty for an empty format.
