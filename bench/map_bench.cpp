@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/mapload.h"
 #include "foundation/config.h"
 #include "support/bench_maps.h"
 #include "wad/map.h"

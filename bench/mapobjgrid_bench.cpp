@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/editing.h"
+#include "engine/mapload.h"
 #include "engine/mapobjgrid.h"
 #include "wad/map.h"
 #include "wad/wad.h"

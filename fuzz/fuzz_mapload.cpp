@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/mapload.h"
 #include "foundation/config.h"
 #include "wad/map.h"
 #include "wad/wad.h"

@@ -17,6 +17,7 @@
 
 #include "config/options.h"
 #include "engine/editing.h"
+#include "engine/mapload.h"
 #include "engine/mapobjgrid.h"
 #include "foundation/config.h"
 #include "support/fixtures.h"

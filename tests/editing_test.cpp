@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mapload.h"
 #include "foundation/text.h"
 #include "support/fixtures.h"
 #include "support/map_builder.h"

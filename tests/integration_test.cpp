@@ -17,6 +17,8 @@
 
 #include "config/mapconfig.h"
 #include "config/options.h"
+#include "document/openwads.h"
+#include "engine/mapload.h"
 #include "external/nodebuilder.h"
 #include "external/process.h"
 #include "external/testing.h"
@@ -27,7 +29,6 @@
 #include "support/options_env.h"
 #include "support/scripted_host.h"
 #include "wad/map.h"
-#include "wad/openwads.h"
 #include "wad/wadopts.h"
 
 extern char** environ;
@@ -221,7 +222,7 @@ TEST_F(RealPrograms, TheTestFlowStartsChocolateDoomOnATemporaryWadAndDeletesItAf
   request.lumpName = "MAP01";
   request.gameConfig = doom2;
   request.wadOptions = GetWadOptions(id);
-  request.mapOptions = GetMapOptionsFromWadOpt(GetWadOptions(id), u"MAP01");
+  request.mapOptions = GetMapOptionsFromWadOpt(GetWadOptions(id), u"MAP01", g_lpcfgMain.get());
   TESTMAPOUTCOME outcome = TestMap(request);
   ASSERT_EQ(outcome.result, TEST_STARTED);
   EXPECT_TRUE(script.messages.empty());

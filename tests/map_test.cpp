@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mapload.h"
 #include "foundation/config.h"
 #include "foundation/text.h"
 #include "support/fixtures.h"
@@ -208,10 +209,11 @@ TEST(MapLoad, FailureCodes) {
   Replace(badSidedef, "LINEDEFS", Linedefs({{0, 1, 0}, {1, 2, 1}, {2, 3, 2}, {3, 0, 3, 4}}));
   Lumps tooManySectors = square, tooManySidedefs = square, tooManyRecords = square;
   Replace(tooManySectors, "SECTORS", Bytes(32769 * kSectorDiskSize));
-  Replace(tooManySidedefs, "SIDEDEFS", Bytes(0xFFFF * kSidedefDiskSize));
+  Replace(tooManySidedefs, "SIDEDEFS", Bytes(0x10000 * kSidedefDiskSize));
   Replace(tooManyRecords, "THINGS", Bytes((kMaxMapRecords + 1) * kThingDiskSize));
-  Lumps justEnoughSectors = square;
+  Lumps justEnoughSectors = square, justEnoughSidedefs = square;
   Replace(justEnoughSectors, "SECTORS", Bytes(32768 * kSectorDiskSize));
+  Replace(justEnoughSidedefs, "SIDEDEFS", Bytes(0xFFFF * kSidedefDiskSize));
 
   struct Case {
     const char* what;
@@ -237,6 +239,8 @@ TEST(MapLoad, FailureCodes) {
       {"more sectors than a sidedef can name", tooManySectors, "MAP01", MLF_ALLLUMPS, MAPLOAD_BAD_REFERENCE},
       {"as many sectors as a sidedef can name", justEnoughSectors, "MAP01", MLF_ALLLUMPS, MAPLOAD_OK},
       {"a sidedef numbered 0xFFFF", tooManySidedefs, "MAP01", MLF_ALLLUMPS, MAPLOAD_BAD_REFERENCE},
+      {"sidedefs up to 0xFFFE, as many as a linedef can name", justEnoughSidedefs, "MAP01", MLF_ALLLUMPS,
+       MAPLOAD_OK},
       {"more records than the arrays hold", tooManyRecords, "MAP01", MLF_ALLLUMPS, MAPLOAD_TOO_MANY_RECORDS},
       {"too many records in a lump not asked for", tooManyRecords, "MAP01", MLF_PREVIEW, MAPLOAD_OK},
   };
@@ -332,6 +336,42 @@ TEST(MapLoad, UnsharingStopsWhenNoSidedefNumberIsLeft) {
   EXPECT_EQ(map->iSidedefs, 65535);
   EXPECT_EQ(map->linedefs[1].s1, 0xFFFE);
   EXPECT_EQ(map->linedefs[2].s1, 0);
+}
+
+TEST(MapLoad, MapUnsharedUpToTheSidedefLimitStillLoadsAfterSaving) {
+  // 65530 sidedefs and ten linedefs on sidedef 0: five copies fit before the count
+  // reaches what a linedef can name; the map written back must load again as it was.
+  Lumps lumps = SquareMap();
+  Bytes sides(65530 * kSidedefDiskSize, 0);
+  for (size_t i = 0; i < 65530; ++i)
+    sides[i * kSidedefDiskSize + 28] = sides[i * kSidedefDiskSize + 29] = 0xFF;
+  Replace(lumps, "SIDEDEFS", sides);
+  Replace(lumps, "LINEDEFS",
+          Linedefs({{0, 1, 0},
+                    {1, 2, 0},
+                    {2, 3, 0},
+                    {3, 0, 0},
+                    {0, 2, 0},
+                    {1, 3, 0},
+                    {1, 0, 0},
+                    {2, 1, 0},
+                    {3, 2, 0},
+                    {0, 3, 0}}));
+  WadPtr wad = MakeWad(lumps);
+  MapPtr map = AllocateMapStructure();
+  ASSERT_EQ(MapLoad(map.get(), wad.get(), "MAP01", MLF_EDIT), MAPLOAD_OK);
+  ASSERT_EQ(map->iSidedefs, kMaxAddressableSidedefs);
+  EXPECT_EQ(map->linedefs[5].s1, 0xFFFE);
+  EXPECT_EQ(map->linedefs[6].s1, 0);
+
+  ASSERT_TRUE(UpdateMapToWadStructure(map.get(), wad.get(), "MAP01", nullptr));
+  MapPtr again = AllocateMapStructure();
+  ASSERT_EQ(MapLoad(again.get(), wad.get(), "MAP01", MLF_EDIT), MAPLOAD_OK);
+  EXPECT_EQ(again->iSidedefs, kMaxAddressableSidedefs);
+  for (int32_t i = 0; i < map->iLinedefs; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(again->linedefs[i].s1, map->linedefs[i].s1);
+  }
 }
 
 TEST(MapLoad, MissingFrontSideIsAccepted) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/mapload.h"
 #include "support/fixtures.h"
 #include "support/map_builder.h"
 #include "support/map_check.h"

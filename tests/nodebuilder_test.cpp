@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "document/openwads.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
 #include "support/external_support.h"
 #include "support/fixtures.h"
 #include "support/scripted_host.h"
-#include "wad/openwads.h"
 
 namespace tessaly {
 namespace {

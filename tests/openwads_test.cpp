@@ -1,4 +1,4 @@
-#include "wad/openwads.h"
+#include "document/openwads.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "config/mapconfig.h"
 #include "config/options.h"
+#include "engine/mapload.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
 #include "support/external_support.h"

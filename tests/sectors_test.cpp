@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/editing.h"
+#include "engine/mapload.h"
 #include "external/process.h"
 #include "support/fixtures.h"
 #include "support/map_builder.h"

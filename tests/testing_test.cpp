@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/options.h"
+#include "engine/mapload.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
 #include "support/external_support.h"
@@ -202,7 +203,7 @@ class TestFlow : public ::testing::Test {
 
     wadOptions = NewWadOptions();
     ConfigSetInteger(wadOptions.get(), u"nodebuild", 0);
-    mapOptions = GetMapOptionsFromWadOpt(wadOptions.get(), u"MAP01");
+    mapOptions = GetMapOptionsFromWadOpt(wadOptions.get(), u"MAP01", g_lpcfgMain.get());
     testing = TestingOptions({.gametype = 1, .skin = u"Sir Kestrix", .params = u"-extra \"two words\""});
   }
 

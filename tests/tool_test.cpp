@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mapload.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
 #include "support/fixtures.h"

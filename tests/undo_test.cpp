@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mapload.h"
 #include "support/fixtures.h"
 #include "wad/wad.h"
 

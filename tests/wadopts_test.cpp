@@ -131,7 +131,7 @@ TEST(WadOptions, MapOptionsAreCreatedFromTheEditorDefaults) {
   ASSERT_EQ(LoadMainConfigurationFile(), 1);
 
   ConfigPtr o = NewWadOptions();
-  CONFIG* map = GetMapOptionsFromWadOpt(o.get(), u"MAP07");
+  CONFIG* map = GetMapOptionsFromWadOpt(o.get(), u"MAP07", g_lpcfgMain.get());
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(ConfigGetSubsection(o.get(), u"MAP07"), map);
   EXPECT_EQ(ConfigGetInteger(map, u"gametype"), 6);
@@ -156,7 +156,7 @@ TEST(WadOptions, MapOptionsFromTheFileKeepTheirValuesAndGainMissingKeys) {
       u"MAP01 { gametype = 2; resourcewad = \"/r.wad\"; defaulttexture { middle = \"STONE\"; } }\n"
       u"MAP02 = 5;");
   ASSERT_TRUE(o);
-  CONFIG* map = GetMapOptionsFromWadOpt(o.get(), u"map01");
+  CONFIG* map = GetMapOptionsFromWadOpt(o.get(), u"map01", g_lpcfgMain.get());
   EXPECT_EQ(ConfigGetInteger(map, u"gametype"), 2);
   EXPECT_EQ(ConfigGetStringValue(map, u"resourcewad"), u"/r.wad");
   EXPECT_EQ(ConfigGetStringValue(ConfigGetSubsection(map, u"defaulttexture"), u"middle"), u"STONE");
@@ -164,7 +164,7 @@ TEST(WadOptions, MapOptionsFromTheFileKeepTheirValuesAndGainMissingKeys) {
   EXPECT_EQ(ConfigGetInteger(ConfigGetSubsection(map, u"defaultsector"), u"hceiling"), 512);
 
   // An entry of the wrong kind is replaced by a proper section.
-  CONFIG* map2 = GetMapOptionsFromWadOpt(o.get(), u"MAP02");
+  CONFIG* map2 = GetMapOptionsFromWadOpt(o.get(), u"MAP02", g_lpcfgMain.get());
   ASSERT_NE(map2, nullptr);
   EXPECT_EQ(ConfigGetInteger(map2, u"gametype"), 6);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "engine/mapload.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
 #include "wad/map.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/mapload.h"
 #include "wad/wad.h"
 
 namespace tessaly::bench {

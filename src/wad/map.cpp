@@ -4,7 +4,6 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/editing.h"
 #include "foundation/config.h"
 #include "foundation/like.h"
 #include "foundation/text.h"
@@ -13,11 +12,6 @@
 namespace tessaly {
 
 namespace {
-
-// Sidedef references are 16-bit with 0xFFFF meaning none, and a sidedef's sector is a
-// signed 16-bit index: larger counts leave records nothing can refer to.
-constexpr int32_t kMaxSidedefs = 0xFFFF;  // exclusive
-constexpr int32_t kMaxSectors = 32768;    // inclusive
 
 constexpr const char* kWrittenLumps[] = {"THINGS",   "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
                                          "SSECTORS", "NODES",    "SECTORS",  "REJECT",   "BLOCKMAP"};
@@ -50,8 +44,8 @@ int LoadRecords(const WAD* wad, int32_t lump, size_t diskSize, Record* records, 
 int Validate(const MAP& map, unsigned flags) {
   const bool sectors = flags & MLF_SECTORS, linedefs = flags & MLF_LINEDEFS, sidedefs = flags & MLF_SIDEDEFS,
              vertices = flags & MLF_VERTICES;
-  if (sectors && map.iSectors > kMaxSectors) return MAPLOAD_BAD_REFERENCE;
-  if (sidedefs && map.iSidedefs >= kMaxSidedefs) return MAPLOAD_BAD_REFERENCE;
+  if (sectors && map.iSectors > kMaxAddressableSectors) return MAPLOAD_BAD_REFERENCE;
+  if (sidedefs && map.iSidedefs > kMaxAddressableSidedefs) return MAPLOAD_BAD_REFERENCE;
   if (sectors && sidedefs)
     for (int32_t i = 0; i < map.iSidedefs; ++i)
       if (map.sidedefs[i].sector >= map.iSectors) return MAPLOAD_BAD_REFERENCE;
@@ -66,24 +60,6 @@ int Validate(const MAP& map, unsigned flags) {
         return MAPLOAD_BAD_REFERENCE;
     }
   return MAPLOAD_OK;
-}
-
-// The first side to use a sidedef keeps it; every later one gets its own copy at the
-// end, while there is room for one.
-void UnshareSidedefs(MAP& map) {
-  std::vector<bool> used(static_cast<size_t>(map.iSidedefs), false);
-  for (int32_t i = 0; i < map.iLinedefs; ++i) {
-    for (uint16_t* side : {&map.linedefs[i].s1, &map.linedefs[i].s2}) {
-      if (*side == kNoSidedef) continue;
-      if (!used[*side]) {
-        used[*side] = true;
-        continue;
-      }
-      if (map.iSidedefs >= kMaxSidedefs) return;
-      map.sidedefs[map.iSidedefs] = map.sidedefs[*side];
-      *side = static_cast<uint16_t>(map.iSidedefs++);
-    }
-  }
 }
 
 const CONFIG* MapLumpNames(const CONFIG* gameConfig) {
@@ -129,7 +105,7 @@ MapPtr AllocateMapStructure() {
 
 void DestroyMapStructure(MapPtr map) { map.reset(); }
 
-int MapLoad(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags) {
+int LoadMapLumps(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags) {
   if (!wad || !map) return MAPLOAD_NO_WAD;
   const int32_t marker = GetLumpIndex(wad, 0, -1, lumpName);
   if (marker < 0) return MAPLOAD_NO_MARKER;
@@ -142,6 +118,7 @@ int MapLoad(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags)
   const int32_t vertices = GetLumpIndex(wad, marker, -1, "VERTEXES");
   if (linedefs < 0 || sectors < 0 || things < 0 || sidedefs < 0 || vertices < 0) return MAPLOAD_MISSING_LUMP;
 
+  BumpRevision(*map);
   int result = MAPLOAD_OK;
   if (flags & MLF_SECTORS)
     result = LoadRecords(wad, sectors, kSectorDiskSize, map->sectors.get(), map->iSectors);
@@ -157,15 +134,7 @@ int MapLoad(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags)
   }
   if (result != MAPLOAD_OK) return result;
 
-  result = Validate(*map, flags);
-  if (result != MAPLOAD_OK || !(flags & MLF_EDITING)) return result;
-
-  if ((flags & MLF_LINEDEFS) && (flags & MLF_SIDEDEFS)) UnshareSidedefs(*map);
-  if ((flags & MLF_LINEDEFS) && (flags & MLF_VERTICES)) {
-    RemoveUnusedVertices(*map, 0);
-    DeleteZeroLengthLinedefs(*map);
-  }
-  return MAPLOAD_OK;
+  return Validate(*map, flags);
 }
 
 bool UpdateMapToWadStructure(const MAP* map, WAD* wad, std::string_view lumpName, const CONFIG* gameConfig) {

@@ -19,6 +19,11 @@ struct WAD;
 
 constexpr int32_t kMaxMapRecords = 65536;
 constexpr uint16_t kNoSidedef = 0xFFFF;
+// The most records of a kind that references can address: sidedefs are named by 16-bit
+// numbers of which 0xFFFF means none (so 0 .. 0xFFFE), sectors by signed 16-bit numbers.
+// A loaded map with more fails validation; the engine never makes more.
+constexpr int32_t kMaxAddressableSidedefs = 0xFFFF;
+constexpr int32_t kMaxAddressableSectors = 32768;
 
 struct VERTEX {
   int16_t x, y;
@@ -110,20 +115,22 @@ MapPtr AllocateMapStructure();
 // Frees the map and its arrays.
 void DestroyMapStructure(MapPtr map);
 
-// MapLoad flags.
+// Map load flags: which lumps to read, and what to do after reading.
 constexpr unsigned MLF_SECTORS = 0x01;
 constexpr unsigned MLF_LINEDEFS = 0x02;
 constexpr unsigned MLF_SIDEDEFS = 0x04;
 constexpr unsigned MLF_VERTICES = 0x08;
 constexpr unsigned MLF_THINGS = 0x10;
 constexpr unsigned MLF_THINGNYBBLE = 0x20;  // split the thing-type nybble off after loading things
-constexpr unsigned MLF_EDITING = 0x40;      // unshare sidedefs, drop unused vertices and zero-length linedefs
+// Prepare the map for editing (unshare sidedefs, drop unused vertices and zero-length
+// linedefs): the engine's MapLoad does it (engine/mapload.h); LoadMapLumps only reads.
+constexpr unsigned MLF_EDITING = 0x40;
 constexpr unsigned MLF_ALLLUMPS = 0x1F;
 constexpr unsigned MLF_EDIT = 0x5F;              // the editor, without the nybble
 constexpr unsigned MLF_EDIT_THINGNYBBLE = 0x7F;  // the editor, game uses the nybble
 constexpr unsigned MLF_PREVIEW = 0x0A;           // linedefs and vertices only
 
-// MapLoad results.
+// Map load results.
 constexpr int MAPLOAD_OK = 0;
 constexpr int MAPLOAD_NO_WAD = -1;            // no wad (the registry form: id not registered)
 constexpr int MAPLOAD_NO_MARKER = -2;         // no lump with the map's name
@@ -133,10 +140,12 @@ constexpr int MAPLOAD_BAD_REFERENCE = -4;     // a reference to a missing record
 constexpr int MAPLOAD_TOO_MANY_RECORDS = -5;  // a requested lump holds more than 65536 records
 constexpr int MAPLOAD_READ_FAILED = -6;       // a requested lump could not be read from the file
 
-// Loads the requested kinds of the map `lumpName` (8-bit, case-sensitive) into `map`.
-// 0, or a negative MAPLOAD_* code; after a failure the records already loaded stay in
-// the map for the caller to discard.
-int MapLoad(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags);
+// Reads the requested kinds of the map `lumpName` (8-bit, case-sensitive) into `map` and
+// checks the references between the kinds read; MLF_EDITING is left to the engine's
+// MapLoad. 0, or a negative MAPLOAD_* code; after a failure the records already loaded
+// stay in the map for the caller to discard. Bumps the map's revision once the lumps
+// were found.
+int LoadMapLumps(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags);
 
 // Replaces (at the old marker's position) or appends the map `lumpName` in the wad:
 // marker, THINGS, LINEDEFS, SIDEDEFS, VERTEXES, SEGS, SSECTORS, NODES, SECTORS,

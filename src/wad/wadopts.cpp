@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "config/options.h"
 #include "foundation/text.h"
 
 namespace tessaly {
@@ -80,10 +79,9 @@ void StoreMapCfgForWad(CONFIG* options, const CONFIG* gameConfig) {
   ConfigSetString(options, u"mapconfig", ConfigGetStringValue(gameConfig, u"id"));
 }
 
-CONFIG* GetMapOptionsFromWadOpt(CONFIG* options, std::u16string_view mapLumpName) {
+CONFIG* GetMapOptionsFromWadOpt(CONFIG* options, std::u16string_view mapLumpName, const CONFIG* editor) {
   if (!options) return nullptr;
   CONFIG* map = ConfigGetOrAddSubsection(options, mapLumpName);
-  const CONFIG* editor = g_lpcfgMain.get();
 
   const CONFIG* editorTexture = ConfigGetSubsection(editor, u"defaulttexture");
   CONFIG* texture = ConfigGetOrAddSubsection(map, u"defaulttexture");

@@ -33,9 +33,10 @@ void SetMissingWadOptions(CONFIG* options);
 int WriteWadOptions(const std::filesystem::path& wadPath, const CONFIG* options);
 // Stores the game configuration's "id" as "mapconfig".
 void StoreMapCfgForWad(CONFIG* options, const CONFIG* gameConfig);
-// The map's section, created when missing, with missing keys filled from the
-// editor's "defaulttexture" and "defaultsector" (names cut to 8 characters) and
-// "gametype" 6. Existing values are left alone.
-CONFIG* GetMapOptionsFromWadOpt(CONFIG* options, std::u16string_view mapLumpName);
+// The map's section, created when missing, with missing keys filled from the editor
+// configuration's "defaulttexture" and "defaultsector" (names cut to 8 characters; a
+// null configuration gives empty names and zeros) and "gametype" 6. Existing values are
+// left alone.
+CONFIG* GetMapOptionsFromWadOpt(CONFIG* options, std::u16string_view mapLumpName, const CONFIG* editorConfig);
 
 }  // namespace tessaly

@@ -139,7 +139,7 @@ std::optional<std::filesystem::path> BrowseForIWAD();
 // Buffer form: nonzero when a file was chosen (its path cut to fit and terminated).
 int BrowseForIWAD(char16_t* buffer, size_t capacity);
 
-// The registry forms of the map operations (see wad/map.h); an unregistered id gives
+// The registry forms of the map operations (see engine/mapload.h and wad/map.h); an unregistered id gives
 // MAPLOAD_NO_WAD, false, 1 and nothing respectively.
 int MapLoad(MAP* map, int32_t wadId, std::string_view lumpName, unsigned flags);
 bool UpdateMap(const MAP* map, int32_t wadId, std::string_view lumpName, const CONFIG* gameConfig);

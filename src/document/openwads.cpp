@@ -1,4 +1,4 @@
-#include "wad/openwads.h"
+#include "document/openwads.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "config/mapconfig.h"
 #include "config/options.h"
+#include "engine/mapload.h"
 #include "external/nodebuilder.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
