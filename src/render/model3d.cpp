@@ -41,8 +41,8 @@ ModelFailure RunPass(const MAP& map, std::span<const PLANARINPUT> inputs, const 
   const size_t nodesBefore = model.bsp.nodes.size(), shapesBefore = model.trapezoids.size();
   int32_t root = -1;
   const PartitionResult p =
-      SeidelMakeBSPBranch(decomposition, set, settings.treeNodesPerLinedef * n + settings.treeNodesBase, model.bsp,
-                          model.trapezoids, root);
+      SeidelMakeBSPBranch(decomposition, set, settings.treeNodesPerLinedef * n + settings.treeNodesBase,
+                          model.bsp, model.trapezoids, root);
   if (p != PartitionResult::Ok) {
     model.bsp.nodes.resize(nodesBefore);
     model.trapezoids.resize(shapesBefore);
@@ -83,7 +83,8 @@ SURFACE3D FlatSurface(const TRAPEZOIDSHAPE& t, float z, int32_t texture, const M
   const SURFACEVERTEX lt{float(t.leftTop), top, z, 0, 0}, lb{float(t.leftBottom), bottom, z, 0, 0};
   const SURFACEVERTEX rb{float(t.rightBottom), bottom, z, 0, 0}, rt{float(t.rightTop), top, z, 0, 0};
   // Counter-clockwise from the side it is seen from: floors from above, ceilings from below.
-  s.vertices = ceiling ? std::array<SURFACEVERTEX, 4>{lt, rt, rb, lb} : std::array<SURFACEVERTEX, 4>{lt, lb, rb, rt};
+  s.vertices =
+      ceiling ? std::array<SURFACEVERTEX, 4>{lt, rt, rb, lb} : std::array<SURFACEVERTEX, 4>{lt, lb, rb, rt};
   if (texture >= 0) {
     const TEXTURESIZE size = textures.list[size_t(texture)].size;
     for (SURFACEVERTEX& v : s.vertices) {
@@ -138,8 +139,8 @@ MAPSURFACES GenerateMapSurfaces(const MAP& map, const MODELSETTINGS& settings) {
   const int32_t lines = std::max(0, map.iLinedefs);
   model.walls.resize(size_t(lines) * 2);
   for (int32_t l = 0; l < lines; ++l)
-    AddSurfacesForLinedef(map, l, settings.skyFlat, model.textures, settings.textureSize, model.walls[size_t(2 * l)],
-                          model.walls[size_t(2 * l + 1)]);
+    AddSurfacesForLinedef(map, l, settings.skyFlat, model.textures, settings.textureSize,
+                          model.walls[size_t(2 * l)], model.walls[size_t(2 * l + 1)]);
 
   std::vector<PLANARINPUT> inputs;
   std::vector<LEFTOUTLINEDEF> leftOut;
@@ -182,9 +183,10 @@ MAPSURFACES GenerateMapSurfaces(const MAP& map, const MODELSETTINGS& settings) {
   }
   std::sort(leftOut.begin(), leftOut.end(),
             [](const LEFTOUTLINEDEF& a, const LEFTOUTLINEDEF& b) { return a.linedef < b.linedef; });
-  leftOut.erase(std::unique(leftOut.begin(), leftOut.end(),
-                            [](const LEFTOUTLINEDEF& a, const LEFTOUTLINEDEF& b) { return a.linedef == b.linedef; }),
-                leftOut.end());
+  leftOut.erase(
+      std::unique(leftOut.begin(), leftOut.end(),
+                  [](const LEFTOUTLINEDEF& a, const LEFTOUTLINEDEF& b) { return a.linedef == b.linedef; }),
+      leftOut.end());
   model.report.leftOut = std::move(leftOut);
 
   // Walls with something to draw that no leaf lists.
@@ -221,7 +223,8 @@ MAPSURFACES GenerateMapSurfaces(const MAP& map, const MODELSETTINGS& settings) {
 
   model.report.trapezoids = static_cast<int32_t>(model.trapezoids.size());
   model.report.nodes = static_cast<int32_t>(model.bsp.nodes.size());
-  for (int32_t root : model.bsp.roots) model.report.depth = std::max(model.report.depth, BSPDepth(model.bsp, root));
+  for (int32_t root : model.bsp.roots)
+    model.report.depth = std::max(model.report.depth, BSPDepth(model.bsp, root));
   model.report.looseWalls = static_cast<int32_t>(model.looseWalls.size());
   return model;
 }

@@ -50,27 +50,27 @@ enum class ModelFailure : uint8_t {
 };
 
 struct MODELREPORT {
-  std::vector<LEFTOUTLINEDEF> leftOut;  // out of the decomposition (their walls stay), by linedef
-  std::vector<int32_t> flatlessSectors;  // sectors whose decomposition failed: no flats
-  bool sectorBySector = false;           // the sectors were decomposed one by one
+  std::vector<LEFTOUTLINEDEF> leftOut;         // out of the decomposition (their walls stay), by linedef
+  std::vector<int32_t> flatlessSectors;        // sectors whose decomposition failed: no flats
+  bool sectorBySector = false;                 // the sectors were decomposed one by one
   ModelFailure wholeMap = ModelFailure::None;  // why the whole-map pass failed
   int32_t trapezoids = 0, nodes = 0, depth = 0;
   int32_t looseWalls = 0;  // walls no leaf took
 };
 
 struct MODELSETTINGS {
-  std::string skyFlat;             // the game's sky flat; empty: nothing is sky
-  TextureSizeLookup textureSize;   // null: everything untextured
-  bool wholeMapPass = true;        // false: decompose sector by sector from the start
+  std::string skyFlat;            // the game's sky flat; empty: nothing is sky
+  TextureSizeLookup textureSize;  // null: everything untextured
+  bool wholeMapPass = true;       // false: decompose sector by sector from the start
   // Caps of one pass over n linedefs: the partition tree's nodes and the query structure's.
   int64_t treeNodesPerLinedef = 16, treeNodesBase = 1024;
   int64_t queryNodesPerLinedef = 64, queryNodesBase = 4096;
 };
 
 struct MAPSURFACES {
-  std::vector<WALL3D> walls;                // 2 × linedef count: wall 2l + s (s 0 front, 1 back)
-  std::vector<TRAPEZOIDSHAPE> trapezoids;   // by trapezoid number
-  std::vector<FLAT3D> flats;                // by trapezoid number
+  std::vector<WALL3D> walls;               // 2 × linedef count: wall 2l + s (s 0 front, 1 back)
+  std::vector<TRAPEZOIDSHAPE> trapezoids;  // by trapezoid number
+  std::vector<FLAT3D> flats;               // by trapezoid number
   MODELTEXTURES textures;
   BSPTREE bsp;
   std::vector<int32_t> looseWalls;

@@ -16,8 +16,8 @@ struct BranchKey {
 struct BranchKeyHash {
   size_t operator()(const BranchKey& k) const {
     uint64_t h = uint64_t(uint32_t(k.node)) * 0x9E3779B97F4A7C15ull;
-    h ^= (uint64_t(uint32_t(k.lower)) << 32 | uint64_t(uint32_t(k.upper))) + 0x632BE59BD9B4E019ull + (h << 6) +
-         (h >> 2);
+    h ^= (uint64_t(uint32_t(k.lower)) << 32 | uint64_t(uint32_t(k.upper))) + 0x632BE59BD9B4E019ull +
+         (h << 6) + (h >> 2);
     return size_t(h);
   }
 };
@@ -30,8 +30,13 @@ class BranchMaker {
  public:
   BranchMaker(const TRAPEZOIDMAP& d, const PLANARSET& set, int64_t nodeLimit, BSPTREE& tree,
               std::vector<TRAPEZOIDSHAPE>& shapes)
-      : d_(d), set_(set), tree_(tree), shapes_(shapes), firstNode_(int64_t(tree.nodes.size())),
-        nodeLimit_(nodeLimit), leafOf_(d.trapezoids.size(), -2) {}
+      : d_(d),
+        set_(set),
+        tree_(tree),
+        shapes_(shapes),
+        firstNode_(int64_t(tree.nodes.size())),
+        nodeLimit_(nodeLimit),
+        leafOf_(d.trapezoids.size(), -2) {}
 
   PartitionResult Make(int32_t& root);
 
@@ -183,8 +188,9 @@ bool IntersectPlane2D(const PLANE2D& p, const PLANE2D& q, double& x, double& y) 
   return true;
 }
 
-PartitionResult SeidelMakeBSPBranch(const TRAPEZOIDMAP& decomposition, const PLANARSET& set, int64_t nodeLimit,
-                                    BSPTREE& tree, std::vector<TRAPEZOIDSHAPE>& shapes, int32_t& root) {
+PartitionResult SeidelMakeBSPBranch(const TRAPEZOIDMAP& decomposition, const PLANARSET& set,
+                                    int64_t nodeLimit, BSPTREE& tree, std::vector<TRAPEZOIDSHAPE>& shapes,
+                                    int32_t& root) {
   BranchMaker maker(decomposition, set, nodeLimit, tree, shapes);
   return maker.Make(root);
 }
@@ -257,6 +263,8 @@ void WalkBSP(const BSPTREE& tree, int32_t root, const CLIPPOLYGON& region, BSPWA
              std::vector<int32_t>& visited) {
   if (root < 0 || region.vertices.size() < 3) return;
   walk.stack.clear();
+  // Pieces are appended and never taken out during a walk: a piece lying wholly on one
+  // side of a line goes on as it is, and the buffer holds a few vertices per node visited.
   walk.points.assign(region.vertices.begin(), region.vertices.end());
   walk.stack.push_back({root, false, 0, uint32_t(walk.points.size())});
   while (!walk.stack.empty()) {
@@ -267,41 +275,42 @@ void WalkBSP(const BSPTREE& tree, int32_t root, const CLIPPOLYGON& region, BSPWA
       visited.push_back(e.node);
       continue;
     }
-    // The entry's piece is the last one in `points`: take it out before adding children.
-    walk.scratch.assign(walk.points.begin() + e.first, walk.points.begin() + e.first + e.count);
-    walk.points.resize(e.first);
-    if (!n.walls.empty() || n.trapezoid >= 0) walk.stack.push_back({e.node, true, 0, 0});
-    if (n.nonNegative < 0 && n.negative < 0) continue;
+    const bool content = !n.walls.empty() || n.trapezoid >= 0;
+    if (n.nonNegative < 0 && n.negative < 0) {
+      if (content) visited.push_back(e.node);
+      continue;
+    }
+    if (content) walk.stack.push_back({e.node, true, 0, 0});
 
+    walk.values.resize(e.count);
     bool anyPositive = false, anyNegative = false;
-    for (const auto& v : walk.scratch) {
+    for (uint32_t i = 0; i < e.count; ++i) {
+      const CLIPPOLYGON::Vertex& v = walk.points[e.first + i];
       const double s = SideOfPlane2D(n.line, v.x, v.y);
+      walk.values[i] = s;
       anyPositive |= s > 0;
       anyNegative |= s < 0;
     }
-    // Whole to one side (zeros count with either), or cut into the two sides' pieces.
-    // The non-negative side goes on the stack first, so the negative side is walked first.
+    // Whole to one side (zeros count with either) ...
+    if (!anyNegative || !anyPositive) {
+      const int32_t child = anyNegative ? n.negative : n.nonNegative;
+      if (child >= 0) walk.stack.push_back({child, false, e.first, e.count});
+      continue;
+    }
+    // ... or cut in two. The non-negative piece goes on the stack first, so the negative
+    // side is walked first.
     for (int side : {1, -1}) {
       const int32_t child = side > 0 ? n.nonNegative : n.negative;
       if (child < 0) continue;
-      const bool whole = side > 0 ? !anyNegative : (!anyPositive && anyNegative);
-      const bool none = side > 0 ? (!anyPositive && anyNegative) : !anyNegative;
-      if (none) continue;
       const uint32_t first = uint32_t(walk.points.size());
-      if (whole) {
-        walk.points.insert(walk.points.end(), walk.scratch.begin(), walk.scratch.end());
-      } else {
-        const size_t m = walk.scratch.size();
-        for (size_t i = 0; i < m; ++i) {
-          const auto& a = walk.scratch[i];
-          const auto& b = walk.scratch[(i + 1) % m];
-          const double sa = side * SideOfPlane2D(n.line, a.x, a.y);
-          const double sb = side * SideOfPlane2D(n.line, b.x, b.y);
-          if (sa >= 0) walk.points.push_back(a);
-          if ((sa > 0 && sb < 0) || (sa < 0 && sb > 0)) {
-            const double t = sa / (sa - sb);
-            walk.points.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
-          }
+      for (uint32_t i = 0; i < e.count; ++i) {
+        const uint32_t j = i + 1 == e.count ? 0 : i + 1;
+        const CLIPPOLYGON::Vertex a = walk.points[e.first + i], b = walk.points[e.first + j];
+        const double sa = side * walk.values[i], sb = side * walk.values[j];
+        if (sa >= 0) walk.points.push_back(a);
+        if ((sa > 0 && sb < 0) || (sa < 0 && sb > 0)) {
+          const double t = sa / (sa - sb);
+          walk.points.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
         }
       }
       const uint32_t count = uint32_t(walk.points.size()) - first;

@@ -35,7 +35,9 @@ struct PLANE2D {
 };
 
 // a·x + b·y + d.
-inline double SideOfPlane2D(const PLANE2D& line, double x, double y) { return line.a * x + line.b * y + line.d; }
+inline double SideOfPlane2D(const PLANE2D& line, double x, double y) {
+  return line.a * x + line.b * y + line.d;
+}
 // The intersection of two lines; false for parallel lines, (x, y) then unchanged.
 bool IntersectPlane2D(const PLANE2D& p, const PLANE2D& q, double& x, double& y);
 
@@ -48,7 +50,7 @@ struct BSP2DNODE {
 
 // A numbered trapezoid: bounded by linedefs on both sides.
 struct TRAPEZOIDSHAPE {
-  double top = 0, bottom = 0;  // y of its top and bottom
+  double top = 0, bottom = 0;                                         // y of its top and bottom
   double leftTop = 0, leftBottom = 0, rightTop = 0, rightBottom = 0;  // x of its corners
   int32_t leftLinedef = -1, rightLinedef = -1;
   int32_t sector = -1;   // of the left linedef's side facing it; -1 when that side has none
@@ -97,7 +99,8 @@ struct BSPWALK {
     uint32_t first, count;
   };
   std::vector<Entry> stack;
-  std::vector<CLIPPOLYGON::Vertex> points, scratch;
+  std::vector<CLIPPOLYGON::Vertex> points;
+  std::vector<double> values;
 };
 
 // Appends the nodes the region overlaps that list walls or a trapezoid, in drawing

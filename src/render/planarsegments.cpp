@@ -81,9 +81,7 @@ bool ProperlyCross(const PLANARINPUT& s, const PLANARINPUT& t) {
   return o3 * o4 < 0;
 }
 
-uint64_t PointKey(int32_t x, int32_t y) {
-  return (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(y));
-}
+uint64_t PointKey(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(y)); }
 
 uint64_t PairKey(int32_t a, int32_t b) {
   if (a > b) std::swap(a, b);

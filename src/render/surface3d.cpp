@@ -4,7 +4,8 @@
 
 namespace tessaly {
 
-int32_t ModelTexture(MODELTEXTURES& textures, const TextureSizeLookup& lookup, std::string_view name, int kind) {
+int32_t ModelTexture(MODELTEXTURES& textures, const TextureSizeLookup& lookup, std::string_view name,
+                     int kind) {
   if (!IsBonaFideTextureA(name) || !lookup) return -1;
   auto [it, added] = textures.known.try_emplace({kind, std::string(name)}, -1);
   if (!added) return it->second;

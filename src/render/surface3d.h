@@ -60,6 +60,7 @@ struct MODELTEXTURES {
 
 // The model's texture for the name: -1 when the name is no texture name
 // (IsBonaFideTextureA), the look-up is missing or does not know it, or a side is 0.
-int32_t ModelTexture(MODELTEXTURES& textures, const TextureSizeLookup& lookup, std::string_view name, int kind);
+int32_t ModelTexture(MODELTEXTURES& textures, const TextureSizeLookup& lookup, std::string_view name,
+                     int kind);
 
 }  // namespace tessaly

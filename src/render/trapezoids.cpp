@@ -114,7 +114,8 @@ DecompositionResult Inserter::Insert(int32_t segment, std::vector<char>& present
   }
   {
     const TRAPEZOID& tk = T(crossed_.back());
-    const bool bottomOk = pNew ? (tk.bottom < 0 || PointBelow(map_.points[size_t(tk.bottom)], pp)) : tk.bottom == p;
+    const bool bottomOk =
+        pNew ? (tk.bottom < 0 || PointBelow(map_.points[size_t(tk.bottom)], pp)) : tk.bottom == p;
     if (!bottomOk) return DecompositionResult::Inconsistent;
   }
   const size_t k = crossed_.size() - 1;
@@ -266,7 +267,8 @@ DecompositionResult Inserter::Insert(int32_t segment, std::vector<char>& present
 
 }  // namespace
 
-int32_t SeidelGetTrapezoidForVertexDirected(const TRAPEZOIDMAP& map, PLANARPOINT point, PLANARPOINT direction) {
+int32_t SeidelGetTrapezoidForVertexDirected(const TRAPEZOIDMAP& map, PLANARPOINT point,
+                                            PLANARPOINT direction) {
   return Locate(map, point, direction);
 }
 

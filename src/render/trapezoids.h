@@ -80,7 +80,8 @@ inline bool PointBelow(const PLANARPOINT& p, const PLANARPOINT& q) {
 // The trapezoid holding the point, or -1 when the walk fails. A point equal to a point of
 // the structure is taken a little way towards `direction` (SeidelGetTrapezoidForVertex:
 // a little way up). Points lying on a segment must be one of its ends.
-int32_t SeidelGetTrapezoidForVertexDirected(const TRAPEZOIDMAP& map, PLANARPOINT point, PLANARPOINT direction);
+int32_t SeidelGetTrapezoidForVertexDirected(const TRAPEZOIDMAP& map, PLANARPOINT point,
+                                            PLANARPOINT direction);
 int32_t SeidelGetTrapezoidForVertex(const TRAPEZOIDMAP& map, PLANARPOINT point);
 
 }  // namespace tessaly

@@ -29,7 +29,7 @@ void AddSide(const MAP& map, const LINEDEF& line, int side, int required, MODELT
   const VERTEX& v2 = map.vertices[side == 0 ? line.v2 : line.v1];
   const int shift = side == 0 ? 0 : 3;
 
-  auto make = [&](int slot, const char (&name)[8], int32_t bottom, int32_t top, bool twoSidedMiddle) {
+  auto make = [&](int slot, const char(&name)[8], int32_t bottom, int32_t top, bool twoSidedMiddle) {
     WALLDESC w;
     w.x1 = v1.x;
     w.y1 = v1.y;
@@ -57,7 +57,8 @@ void AddSide(const MAP& map, const LINEDEF& line, int side, int required, MODELT
       make(WALL_MIDDLE, sd.middle, f->hfloor, f->hceiling, false);
     }
   }
-  if (b && (required & (TEX_FRONT_UPPER << shift))) make(WALL_UPPER, sd.upper, b->hceiling, f->hceiling, false);
+  if (b && (required & (TEX_FRONT_UPPER << shift)))
+    make(WALL_UPPER, sd.upper, b->hceiling, f->hceiling, false);
 }
 
 }  // namespace
@@ -75,8 +76,8 @@ SURFACE3D CreateWall(const WALLDESC& w) {
   s.flags |= SURFACE_DRAW;
   const float x1 = float(w.x1), y1 = float(w.y1), x2 = float(w.x2), y2 = float(w.y2);
   const float z0 = float(w.bottom), z1 = float(top);
-  s.vertices = {SURFACEVERTEX{x1, y1, z0, 0, 0}, SURFACEVERTEX{x2, y2, z0, 0, 0}, SURFACEVERTEX{x2, y2, z1, 0, 0},
-                SURFACEVERTEX{x1, y1, z1, 0, 0}};
+  s.vertices = {SURFACEVERTEX{x1, y1, z0, 0, 0}, SURFACEVERTEX{x2, y2, z0, 0, 0},
+                SURFACEVERTEX{x2, y2, z1, 0, 0}, SURFACEVERTEX{x1, y1, z1, 0, 0}};
   if (!textured) return s;
 
   const double width = w.size.width, height = w.size.height;

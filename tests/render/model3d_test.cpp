@@ -210,15 +210,23 @@ struct RoomsMap {
   int32_t room = -1, door = -1, hall = -1, step = -1;
   RoomsMap() {
     MAP& m = *map;
-    auto v = test::AddPoints(m, {{0, 0}, {0, 128}, {192, 128}, {192, 0}, {224, 128}, {224, 0}, {416, 128},
-                                 {416, 0}, {224, 64}, {416, 64}});
+    auto v = test::AddPoints(m, {{0, 0},
+                                 {0, 128},
+                                 {192, 128},
+                                 {192, 0},
+                                 {224, 128},
+                                 {224, 0},
+                                 {416, 128},
+                                 {416, 0},
+                                 {224, 64},
+                                 {416, 64}});
     room = test::AddSectorRecord(m, {0, 128});
     door = test::AddSectorRecord(m, {0, 0});
     step = test::AddSectorRecord(m, {24, 128});
     hall = test::AddSectorRecord(m, {0, 128});
-    const int32_t lines[][4] = {{0, 1, room, -1}, {1, 2, room, -1}, {2, 3, room, door}, {3, 0, room, -1},
+    const int32_t lines[][4] = {{0, 1, room, -1}, {1, 2, room, -1},   {2, 3, room, door}, {3, 0, room, -1},
                                 {2, 4, door, -1}, {4, 8, door, step}, {8, 5, door, hall}, {5, 3, door, -1},
-                                {4, 6, step, -1}, {6, 9, step, -1},  {9, 8, step, hall}, {9, 7, hall, -1},
+                                {4, 6, step, -1}, {6, 9, step, -1},   {9, 8, step, hall}, {9, 7, hall, -1},
                                 {7, 5, hall, -1}};
     for (const auto& l : lines) test::AddLine(m, v[size_t(l[0])], v[size_t(l[1])], l[2], l[3]);
     test::AddLoopOf(m, test::Pillar(64, 32, 64), room);
@@ -249,8 +257,10 @@ TEST(Model3D, RoomsShowTheirWallsAndFlats) {
   for (const TRAPEZOIDSHAPE& s : model.trapezoids) {
     if (s.sector != rooms.room || !s.bounded) continue;
     roomArea += (s.top - s.bottom) * (s.rightTop - s.leftTop + s.rightBottom - s.leftBottom) / 2;
-    const double cy = (s.top + s.bottom) / 2, cx = (s.leftTop + s.rightTop + s.leftBottom + s.rightBottom) / 4;
-    EXPECT_FALSE(cx > 64 && cx < 128 && cy > 32 && cy < 96) << "flat inside the pillar at " << cx << ", " << cy;
+    const double cy = (s.top + s.bottom) / 2,
+                 cx = (s.leftTop + s.rightTop + s.leftBottom + s.rightBottom) / 4;
+    EXPECT_FALSE(cx > 64 && cx < 128 && cy > 32 && cy < 96)
+        << "flat inside the pillar at " << cx << ", " << cy;
   }
   EXPECT_DOUBLE_EQ(roomArea, 192.0 * 128 - 64 * 64);
 
@@ -344,7 +354,8 @@ TEST(Model3D, RandomSoupsLeaveUntouchedRoomsExact) {
     MapPtr map = test::NewMap();
     std::set<int32_t> rooms;
     rooms.insert(test::AddPolygon(*map, test::Square(3000, 3000, 256)).sector);
-    const auto hall = test::AddPolygon(*map, {{-4000, -3000}, {-4000, -2500}, {-3000, -2600}, {-3100, -3000}});
+    const auto hall =
+        test::AddPolygon(*map, {{-4000, -3000}, {-4000, -2500}, {-3000, -2600}, {-3100, -3000}});
     rooms.insert(hall.sector);
     test::AddLoopOf(*map, test::Pillar(-3800, -2900, 100), hall.sector);
     AddSoup(*map, 1234u + uint32_t(round), segments);

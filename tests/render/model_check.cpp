@@ -39,7 +39,7 @@ int32_t CastIgnoringSelfReferences(const MAP& map, int64_t px, int64_t py) {
     int64_t den = kRayX * ey - kRayY * ex;
     if (den == 0) continue;
     const int64_t apx = ax - px, apy = ay - py;
-    int64_t tn = apx * ey - apy * ex;       // along the half-line
+    int64_t tn = apx * ey - apy * ex;        // along the half-line
     int64_t un = apx * kRayY - apy * kRayX;  // along the linedef
     if (den < 0) {
       den = -den;
@@ -131,7 +131,8 @@ std::vector<std::string> CheckModel(const MAP& map, const MAPSURFACES& model, co
     cx /= 3 * a;
     cy /= 3 * a;
     const double f = (cy - shape.bottom) / (shape.top - shape.bottom);
-    const double width = (shape.rightBottom - shape.leftBottom) * (1 - f) + (shape.rightTop - shape.leftTop) * f;
+    const double width =
+        (shape.rightBottom - shape.leftBottom) * (1 - f) + (shape.rightTop - shape.leftTop) * f;
     if (width < 0.5) continue;
     const int32_t found = SectorByHalfLine(map, cx, cy);
     if (options.excused.count(shape.sector) || options.excused.count(found)) continue;

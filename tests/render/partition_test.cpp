@@ -71,13 +71,11 @@ TEST(Partition, SegmentsReachTheLeavesTheyCrossOrLieOn) {
     std::vector<int32_t> reached;  // leaves listing wall 99 afterwards
   };
   const Case cases[] = {
-      {-5, 5, -1, 5, {0}},
-      {1, 5, 5, 5, {1}},
-      {1, 0, 5, 0, {1, 2}},       // on the y-line: above and below
-      {-5, 3, 5, 3, {0, 1}},      // across x = 0
-      {-5, -5, 5, 5, {0, 1}},     // through the corner: below-right only at a point
-      {0, -5, 0, 5, {0, 1, 2}},   // on x = 0: both sides, and below meets y = 0 on the right
-      {3, 3, 3, 3, {}},           // no length
+      {-5, 5, -1, 5, {0}},      {1, 5, 5, 5, {1}}, {1, 0, 5, 0, {1, 2}},  // on the y-line: above and below
+      {-5, 3, 5, 3, {0, 1}},                                              // across x = 0
+      {-5, -5, 5, 5, {0, 1}},    // through the corner: below-right only at a point
+      {0, -5, 0, 5, {0, 1, 2}},  // on x = 0: both sides, and below meets y = 0 on the right
+      {3, 3, 3, 3, {}},          // no length
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);

@@ -32,7 +32,8 @@ std::optional<std::pair<double, double>> CoordinatesAt(const SURFACE3D& s, doubl
     const double e0[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e1[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
     const double e2[3] = {px - a.x, py - a.y, pz - a.z};
     auto dot = [](const double* p, const double* q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
-    const double d00 = dot(e0, e0), d01 = dot(e0, e1), d11 = dot(e1, e1), d20 = dot(e2, e0), d21 = dot(e2, e1);
+    const double d00 = dot(e0, e0), d01 = dot(e0, e1), d11 = dot(e1, e1), d20 = dot(e2, e0),
+                 d21 = dot(e2, e1);
     const double den = d00 * d11 - d01 * d01;
     if (den == 0) continue;
     const double wb = (d11 * d20 - d01 * d21) / den, wc = (d00 * d21 - d01 * d20) / den, wa = 1 - wb - wc;
@@ -53,7 +54,9 @@ class TextureRows : public ::testing::Test {
     MarkPicture(picture_);
     room_ = test::AddPolygon(*map_, test::Square(0, 0, 64));
     MODELSETTINGS settings;
-    settings.textureSize = [](std::string_view, int) -> std::optional<TEXTURESIZE> { return TEXTURESIZE{4, 4}; };
+    settings.textureSize = [](std::string_view, int) -> std::optional<TEXTURESIZE> {
+      return TEXTURESIZE{4, 4};
+    };
     std::memcpy(map_->sidedefs[map_->linedefs[0].s1].middle, "STARTAN", 7);
     model_ = GenerateMapSurfaces(*map_, settings);
   }

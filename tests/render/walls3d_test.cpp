@@ -49,32 +49,40 @@ const Pegging kPegging[] = {
     {"LowerUnpeggedMiddleStandsOnTheFloor", Wall(WALL_MIDDLE, 0, 96, LDF_LOWER_UNPEGGED), 0, 96, 0, kLength,
      0.25f, 1, kDraw},
     {"YOffsetMovesTheTextureUp", Wall(WALL_MIDDLE, 0, 96, 0, 16), 0, 96, 0, kLength, 0.125f, 0.875f, kDraw},
-    {"XOffsetCountsInTheTrueWidth", With(Wall(WALL_MIDDLE, 0, 128), [](WALLDESC& w) {
-       w.xoffset = 8;
-       w.size.width = 60;
-     }),
+    {"XOffsetCountsInTheTrueWidth",
+     With(Wall(WALL_MIDDLE, 0, 128),
+          [](WALLDESC& w) {
+            w.xoffset = 8;
+            w.size.width = 60;
+          }),
      0, 128, 8.0f / 60, 108.0f / 60, 0, 1, kDraw},
     {"UpperStandsOnTheLowerCeiling", Wall(WALL_UPPER, 96, 128), 96, 128, 0, kLength, 0.75f, 1, kDraw},
-    {"UpperUnpeggedHangsFromTheCeiling", Wall(WALL_UPPER, 96, 128, LDF_UPPER_UNPEGGED), 96, 128, 0, kLength, 0,
-     0.25f, kDraw},
+    {"UpperUnpeggedHangsFromTheCeiling", Wall(WALL_UPPER, 96, 128, LDF_UPPER_UNPEGGED), 96, 128, 0, kLength,
+     0, 0.25f, kDraw},
     {"UpperYOffsetMovesTheTextureUp", Wall(WALL_UPPER, 96, 128, 0, 32), 96, 128, 0, kLength, 1, 1.25f, kDraw},
     {"LowerHangsFromItsTop", Wall(WALL_LOWER, 0, 24), 0, 24, 0, kLength, 0, 0.1875f, kDraw},
-    {"LowerUnpeggedCountsFromTheCeiling", Wall(WALL_LOWER, 0, 24, LDF_LOWER_UNPEGGED), 0, 24, 0, kLength, 0.8125f,
-     1, kDraw},
-    {"TwoSidedMiddleIsOneTextureHigh", With(Wall(WALL_MIDDLE, 0, 256), [](WALLDESC& w) {
-       w.twoSidedMiddle = true;
-       w.size.height = 64;
-     }),
+    {"LowerUnpeggedCountsFromTheCeiling", Wall(WALL_LOWER, 0, 24, LDF_LOWER_UNPEGGED), 0, 24, 0, kLength,
+     0.8125f, 1, kDraw},
+    {"TwoSidedMiddleIsOneTextureHigh",
+     With(Wall(WALL_MIDDLE, 0, 256),
+          [](WALLDESC& w) {
+            w.twoSidedMiddle = true;
+            w.size.height = 64;
+          }),
      0, 64, 0, kLength, 0, 1, kDraw | kClamp},
-    {"TwoSidedMiddleStopsAtTheLowestCeiling", With(Wall(WALL_MIDDLE, 0, 40), [](WALLDESC& w) {
-       w.twoSidedMiddle = true;
-       w.size.height = 64;
-     }),
+    {"TwoSidedMiddleStopsAtTheLowestCeiling",
+     With(Wall(WALL_MIDDLE, 0, 40),
+          [](WALLDESC& w) {
+            w.twoSidedMiddle = true;
+            w.size.height = 64;
+          }),
      0, 40, 0, kLength, 0, 0.625f, kDraw | kClamp},
-    {"UntexturedWallHasNoCoordinates", With(Wall(WALL_MIDDLE, 0, 256), [](WALLDESC& w) {
-       w.twoSidedMiddle = true;
-       w.texture = -1;
-     }),
+    {"UntexturedWallHasNoCoordinates",
+     With(Wall(WALL_MIDDLE, 0, 256),
+          [](WALLDESC& w) {
+            w.twoSidedMiddle = true;
+            w.texture = -1;
+          }),
      0, 256, 0, 0, 0, 0, kDraw},
 };
 
@@ -122,20 +130,8 @@ struct Slots {
 const Slots kSlots[] = {
     {"OneSidedNeedsItsMiddle", {0, 128}, false, {}, "-", false, {{{0, 0}, {0, 128}, {0, 0}}, {}}},
     {"EqualSidesNeedNothing", {0, 128}, true, {0, 128}, "-", true, {}},
-    {"StepAndLowerCeiling",
-     {0, 128},
-     true,
-     {24, 96},
-     "-",
-     true,
-     {{{96, 128}, {0, 0}, {0, 24}}, {}}},
-    {"BackHigherGetsTheBackWalls",
-     {24, 96},
-     true,
-     {0, 128},
-     "-",
-     true,
-     {{}, {{96, 128}, {0, 0}, {0, 24}}}},
+    {"StepAndLowerCeiling", {0, 128}, true, {24, 96}, "-", true, {{{96, 128}, {0, 0}, {0, 24}}, {}}},
+    {"BackHigherGetsTheBackWalls", {24, 96}, true, {0, 128}, "-", true, {{}, {{96, 128}, {0, 0}, {0, 24}}}},
     {"SkyCeilingBehindNeedsNoUpper",
      {0, 128},
      true,
