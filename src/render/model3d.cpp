@@ -31,8 +31,10 @@ ModelFailure FromDecomposition(DecompositionResult r) {
 // On failure the model is as it was.
 ModelFailure RunPass(const MAP& map, std::span<const PLANARINPUT> inputs, const MODELSETTINGS& settings,
                      MAPSURFACES& model, std::vector<LEFTOUTLINEDEF>& leftOut) {
-  const PLANARSET set = CleanSegments(inputs);
   const int64_t n = int64_t(inputs.size());
+  PLANARSET set;
+  if (!CleanSegments(inputs, settings.cleaningTestsPerLinedef * n + settings.cleaningTestsBase, set))
+    return ModelFailure::CleaningTooLarge;
   TRAPEZOIDMAP decomposition;
   const DecompositionResult d =
       SeidelDecompose(set, settings.queryNodesPerLinedef * n + settings.queryNodesBase, decomposition);

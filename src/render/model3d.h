@@ -44,9 +44,10 @@ struct MODELBOX {
 
 enum class ModelFailure : uint8_t {
   None,
-  Inconsistent,   // the decomposition met something it could not place
-  QueryTooLarge,  // the decomposition's query structure passed its cap
-  TreeTooLarge,   // the partition tree passed its cap
+  CleaningTooLarge,  // cleaning the linedefs would take more tests than its cap
+  Inconsistent,      // the decomposition met something it could not place
+  QueryTooLarge,     // the decomposition's query structure passed its cap
+  TreeTooLarge,      // the partition tree passed its cap
 };
 
 struct MODELREPORT {
@@ -65,6 +66,7 @@ struct MODELSETTINGS {
   // Caps of one pass over n linedefs: the partition tree's nodes and the query structure's.
   int64_t treeNodesPerLinedef = 16, treeNodesBase = 1024;
   int64_t queryNodesPerLinedef = 64, queryNodesBase = 4096;
+  int64_t cleaningTestsPerLinedef = 1024, cleaningTestsBase = 1 << 20;
 };
 
 struct MAPSURFACES {

@@ -13,12 +13,18 @@ struct BranchKey {
   bool operator==(const BranchKey&) const = default;
 };
 
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
 struct BranchKeyHash {
   size_t operator()(const BranchKey& k) const {
-    uint64_t h = uint64_t(uint32_t(k.node)) * 0x9E3779B97F4A7C15ull;
-    h ^= (uint64_t(uint32_t(k.lower)) << 32 | uint64_t(uint32_t(k.upper))) + 0x632BE59BD9B4E019ull +
-         (h << 6) + (h >> 2);
-    return size_t(h);
+    return size_t(
+        Mix(Mix(uint64_t(uint32_t(k.node))) ^ (uint64_t(uint32_t(k.lower)) << 32 | uint32_t(k.upper))));
   }
 };
 
@@ -36,7 +42,15 @@ class BranchMaker {
         shapes_(shapes),
         firstNode_(int64_t(tree.nodes.size())),
         nodeLimit_(nodeLimit),
-        leafOf_(d.trapezoids.size(), -2) {}
+        leafOf_(d.trapezoids.size(), -2),
+        shared_(d.nodes.size(), 0) {
+    // Only a node with several parents can be reached twice with the same band without
+    // its parent being reached twice first: those are the ones worth remembering.
+    for (const QUERYNODE& n : d.nodes)
+      if (n.kind != QNODE_LEAF)
+        for (int32_t c : n.child)
+          if (c >= 0 && size_t(c) < shared_.size() && shared_[size_t(c)] < 2) ++shared_[size_t(c)];
+  }
 
   PartitionResult Make(int32_t& root);
 
@@ -90,6 +104,7 @@ class BranchMaker {
   std::vector<TRAPEZOIDSHAPE>& shapes_;
   int64_t firstNode_, nodeLimit_;
   std::vector<int32_t> leafOf_;
+  std::vector<uint8_t> shared_;  // parents counted up to 2
   std::unordered_map<BranchKey, int32_t, BranchKeyHash> made_;
 };
 
@@ -106,7 +121,8 @@ PartitionResult BranchMaker::Make(int32_t& root) {
     const Frame f = stack.back();
     const QUERYNODE& n = d_.nodes[size_t(f.node)];
     if (f.stage == 0) {
-      if (auto it = made_.find({f.node, f.lower, f.upper}); it != made_.end()) {
+      if (auto it = shared_[size_t(f.node)] > 1 ? made_.find({f.node, f.lower, f.upper}) : made_.end();
+          it != made_.end()) {
         results.push_back(it->second);
         stack.pop_back();
         continue;
@@ -169,7 +185,7 @@ PartitionResult BranchMaker::Make(int32_t& root) {
         made = Emit(std::move(node));
       }
     }
-    made_[{f.node, f.lower, f.upper}] = made;
+    if (shared_[size_t(f.node)] > 1) made_[{f.node, f.lower, f.upper}] = made;
     results.push_back(made);
     stack.pop_back();
   }
@@ -219,7 +235,7 @@ int32_t AddHorizLDSegmentToBSPTree(BSPTREE& tree, int32_t root, double x1, doubl
   std::vector<Piece> stack{{root, x1, y1, x2, y2}};
   int32_t reached = 0;
   // A segment can reach a shared node along several paths; bound the walk all the same.
-  int64_t budget = 64 * int64_t(tree.nodes.size()) + 1024;
+  int64_t budget = 16 * int64_t(tree.nodes.size()) + 1024;
   while (!stack.empty() && --budget >= 0) {
     const Piece p = stack.back();
     stack.pop_back();

@@ -90,9 +90,10 @@ uint64_t PairKey(int32_t a, int32_t b) {
 
 }  // namespace
 
-PLANARSET CleanSegments(std::span<const PLANARINPUT> input) {
-  PLANARSET out;
-  if (input.empty()) return out;
+bool CleanSegments(std::span<const PLANARINPUT> input, int64_t testLimit, PLANARSET& out) {
+  out = PLANARSET{};
+  if (input.empty()) return true;
+  int64_t tests = 0;
   CellGrid grid(input);
 
   // Crossings: each segment against the segments kept before it.
@@ -108,12 +109,14 @@ PLANARSET CleanSegments(std::span<const PLANARINPUT> input) {
     ++stamp;
     int32_t crossed = -1;
     grid.ForEachCell(s.x1, s.y1, s.x2, s.y2, [&](std::vector<int32_t>& cell) {
+      tests += int64_t(cell.size());
       for (int32_t j : cell) {
         if (seen[size_t(j)] == stamp) continue;
         seen[size_t(j)] = stamp;
         if ((crossed < 0 || j < crossed) && ProperlyCross(s, input[size_t(j)])) crossed = j;
       }
     });
+    if (tests > testLimit) return false;
     if (crossed >= 0) {
       out.leftOut.push_back({s.linedef, LeftOutReason::Crossing, input[size_t(crossed)].linedef});
       continue;
@@ -150,6 +153,7 @@ PLANARSET CleanSegments(std::span<const PLANARINPUT> input) {
     const int64_t length2 = dx * dx + dy * dy;
     inside.clear();
     grid.ForEachCell(s.x1, s.y1, s.x2, s.y2, [&](std::vector<int32_t>& cell) {
+      tests += int64_t(cell.size());
       for (int32_t p : cell) {
         const PLANARPOINT& q = out.points[size_t(p)];
         if (Orient(s.x1, s.y1, s.x2, s.y2, q.x, q.y) != 0) continue;
@@ -157,6 +161,7 @@ PLANARSET CleanSegments(std::span<const PLANARINPUT> input) {
         if (along > 0 && along < length2) inside.push_back({along, p});
       }
     });
+    if (tests > testLimit) return false;
     std::sort(inside.begin(), inside.end());
     int32_t from = ends[k].first;
     int32_t piecesKept = 0, pieces = 0, coveredBy = -1;
@@ -187,7 +192,7 @@ PLANARSET CleanSegments(std::span<const PLANARINPUT> input) {
   }
   std::stable_sort(out.leftOut.begin(), out.leftOut.end(),
                    [](const LEFTOUTLINEDEF& a, const LEFTOUTLINEDEF& b) { return a.linedef < b.linedef; });
-  return out;
+  return true;
 }
 
 }  // namespace tessaly

@@ -15,6 +15,9 @@
 //     side, so two one-sided linedefs laid back to back still bound both sectors.
 // - Points with equal coordinates are one point, whatever vertex records they came from.
 // - Everything left out is reported; a segment that keeps at least one piece is in.
+// - The pairs tested are found through a grid of cells, and their number is capped, so a
+//   crafted set (thousands of long parallel segments sharing every cell) ends in a
+//   failure instead of an endless pass.
 #pragma once
 
 #include <cstdint>
@@ -64,9 +67,10 @@ struct PLANARSET {
   std::vector<int32_t> partlyCovered;
 };
 
-// Cleans the segments, given in priority order (earlier ones win). Inputs with the same
-// linedef number are not expected.
-PLANARSET CleanSegments(std::span<const PLANARINPUT> input);
+// Cleans the segments, given in priority order (earlier ones win), into `out`. False, with
+// `out` unusable, when it would take more than `testLimit` pair and point tests. Inputs
+// with the same linedef number are not expected.
+[[nodiscard]] bool CleanSegments(std::span<const PLANARINPUT> input, int64_t testLimit, PLANARSET& out);
 
 // (b - a) x (c - a): positive when c lies to the left of a->b, negative to the right.
 // Exact for coordinates up to 2^30.

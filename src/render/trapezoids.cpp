@@ -17,9 +17,9 @@ int64_t SideOf(const TRAPEZOIDMAP& map, int32_t segment, const PLANARPOINT& p) {
   return Orient(lo.x, lo.y, hi.x, hi.y, p.x, p.y);
 }
 
-int32_t Locate(const TRAPEZOIDMAP& map, const PLANARPOINT& p, const PLANARPOINT& direction) {
+int32_t Locate(const TRAPEZOIDMAP& map, const PLANARPOINT& p, const PLANARPOINT& direction, int64_t& steps) {
   int32_t node = map.root;
-  for (size_t steps = 0; steps <= map.nodes.size(); ++steps) {
+  for (size_t step = 0; step <= map.nodes.size(); ++step, ++steps) {
     if (node < 0 || size_t(node) >= map.nodes.size()) return -1;
     const QUERYNODE& n = map.nodes[size_t(node)];
     if (n.kind == QNODE_LEAF) return n.item;
@@ -39,7 +39,10 @@ int32_t Locate(const TRAPEZOIDMAP& map, const PLANARPOINT& p, const PLANARPOINT&
 
 class Inserter {
  public:
-  Inserter(TRAPEZOIDMAP& map, int64_t nodeLimit) : map_(map), nodeLimit_(nodeLimit) {}
+  // Insertion is not shuffled, so a crafted order can make the query structure deep; the
+  // steps of all locations together are capped as well as its size.
+  Inserter(TRAPEZOIDMAP& map, int64_t nodeLimit)
+      : map_(map), nodeLimit_(nodeLimit), stepLimit_(64 * nodeLimit) {}
 
   DecompositionResult Insert(int32_t segment, std::vector<char>& present);
 
@@ -76,7 +79,7 @@ class Inserter {
   }
 
   TRAPEZOIDMAP& map_;
-  int64_t nodeLimit_;
+  int64_t nodeLimit_, stepLimit_, steps_ = 0;
   std::vector<int32_t> crossed_;
   std::vector<TRAPEZOID> before_;  // the crossed trapezoids as they were
   std::vector<int32_t> leftPart_, rightPart_;
@@ -91,7 +94,8 @@ DecompositionResult Inserter::Insert(int32_t segment, std::vector<char>& present
 
   // The crossed trapezoids, from the one just below the upper end down.
   crossed_.clear();
-  const int32_t first = Locate(map_, qp, pp);
+  const int32_t first = Locate(map_, qp, pp, steps_);
+  if (steps_ > stepLimit_) return DecompositionResult::TooLarge;
   if (first < 0 || size_t(first) >= map_.trapezoids.size() || !T(first).alive)
     return DecompositionResult::Inconsistent;
   {
@@ -269,12 +273,13 @@ DecompositionResult Inserter::Insert(int32_t segment, std::vector<char>& present
 
 int32_t SeidelGetTrapezoidForVertexDirected(const TRAPEZOIDMAP& map, PLANARPOINT point,
                                             PLANARPOINT direction) {
-  return Locate(map, point, direction);
+  int64_t steps = 0;
+  return Locate(map, point, direction, steps);
 }
 
 int32_t SeidelGetTrapezoidForVertex(const TRAPEZOIDMAP& map, PLANARPOINT point) {
   // Steeply up and a little to the right: never along a segment of the 16-bit plane.
-  return Locate(map, point, PLANARPOINT{point.x + 1, point.y + 65536});
+  return SeidelGetTrapezoidForVertexDirected(map, point, PLANARPOINT{point.x + 1, point.y + 65536});
 }
 
 DecompositionResult SeidelDecompose(const PLANARSET& set, int64_t nodeLimit, TRAPEZOIDMAP& out) {

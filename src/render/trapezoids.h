@@ -65,7 +65,8 @@ struct TRAPEZOIDMAP {
 enum class DecompositionResult : uint8_t {
   Ok,
   Inconsistent,  // a located trapezoid does not contain the point, a walk left the structure
-  TooLarge,      // the query structure would pass the node limit
+  TooLarge,      // the query structure would pass the node limit, or locating the ends
+                 // would take more than 64 steps per node allowed
 };
 
 // Decomposes the non-horizontal segments of the set into `out`. With a result other

@@ -318,6 +318,20 @@ TEST(Model3D, SectorsThatFailAloneLoseOnlyTheirFlats) {
   EXPECT_EQ(some.size(), 4u);
 }
 
+TEST(Model3D, LongParallelLinedefsSharingEveryCellEndCleanly) {
+  MapPtr map = test::NewMap();
+  const int32_t s = test::AddSectorRecord(*map);
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t a = test::AddPoint(*map, -15000 + i, -15000);
+    const int32_t b = test::AddPoint(*map, 15000 + i, 15000);
+    test::AddLine(*map, a, b, s);
+  }
+  const MAPSURFACES model = GenerateMapSurfaces(*map, Settings());
+  EXPECT_EQ(model.report.wholeMap, ModelFailure::CleaningTooLarge);
+  EXPECT_EQ(model.report.flatlessSectors, std::vector<int32_t>{s});
+  EXPECT_EQ(model.report.looseWalls, 3000);
+}
+
 // Random segments over a square, some with sides facing a soup sector, beside rooms that
 // no segment touches.
 void AddSoup(MAP& map, uint32_t seed, int segments) {

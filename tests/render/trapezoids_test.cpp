@@ -25,7 +25,8 @@ TEST(Trapezoids, EveryPointLandsInATrapezoidHoldingIt) {
     for (int i = 0; i < 300; ++i)
       input.push_back(
           {i, coordinate(random), coordinate(random), coordinate(random), coordinate(random), {-1, -1}});
-    const PLANARSET set = CleanSegments(input);
+    PLANARSET set;
+    ASSERT_TRUE(CleanSegments(input, 1 << 24, set));
     TRAPEZOIDMAP map;
     ASSERT_EQ(SeidelDecompose(set, 1 << 24, map), DecompositionResult::Ok);
     for (int i = 0; i < 2000; ++i) {
