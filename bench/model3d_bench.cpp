@@ -3,6 +3,7 @@
 // for one 1280 x 1024 view against handing out every wall.
 #include <benchmark/benchmark.h>
 
+#include "engine/mapload.h"
 #include "render/model3d.h"
 #include "render/texture.h"
 #include "support/bench_maps.h"

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <set>
 
+#include "engine/mapload.h"
 #include "render/model3d.h"
 #include "render/texture.h"
 #include "wad/map.h"

@@ -1,6 +1,6 @@
 #include "render/surface3d.h"
 
-#include "render/texture_names.h"
+#include "wad/texture_names.h"
 
 namespace tessaly {
 

@@ -4,7 +4,7 @@
 
 #include "engine/editing.h"
 #include "render/texture.h"
-#include "render/texture_names.h"
+#include "wad/texture_names.h"
 
 namespace tessaly {
 

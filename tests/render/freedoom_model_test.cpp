@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "engine/mapload.h"
 #include "render/model3d.h"
 #include "render/model_check.h"
 #include "render/texture.h"
