@@ -158,7 +158,7 @@ int RawPicturePixel(const Bytes& pic, int column, int row) {
 
 struct Freedoom2 : ::testing::Test {
   static void SetUpTestSuite() {
-    wad = OpenWad(test::FreedoomWad("freedoom2.wad")).release();
+    wad = OpenWad(test::FreedoomWad("freedoom2.wad")).wad.release();
     ASSERT_NE(wad, nullptr) << "install the freedoom package";
     const WAD* list[] = {wad};
     directory = CreateTextureDirectory(list).release();

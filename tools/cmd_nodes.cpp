@@ -74,11 +74,8 @@ const CONFIG* GameConfigForWad(const fs::path& wadPath) {
 int BuildNodesForWadFile(const fs::path& wadPath) {
   std::vector<std::u16string> maps;
   {
-    WadPtr wad = OpenWad(wadPath);
-    if (!wad) {
-      ReportError(wadPath, 4);
-      return kExitBadInput;
-    }
+    WadPtr wad = OpenWadOrReport(wadPath);
+    if (!wad) return kExitBadInput;
     IterateMapLumpNames(wad.get(), [&](const std::u16string& name) {
       if (std::find(maps.begin(), maps.end(), name) == maps.end()) maps.push_back(name);
     });
@@ -93,8 +90,8 @@ int BuildNodesForWadFile(const fs::path& wadPath) {
     }
   }
   // The builder must have left a wad behind that still reads.
-  if (!OpenWad(wadPath)) {
-    ReportError(wadPath, 4, "after the node builder ran");
+  if (WADOPENRESULT reread = OpenWad(wadPath); !reread) {
+    ReportError(wadPath, 4, std::string(WadFaultText(reread.fault)) + ", after the node builder ran");
     return kExitBadInput;
   }
   const std::string builder =
