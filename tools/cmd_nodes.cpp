@@ -25,12 +25,12 @@ bool s_configsLoaded = false;
 
 // The editor's node-builder settings, read from the person's "tessaly.cfg" without
 // creating or writing anything; the editor's defaults fill what is missing.
-void LoadNodebuilderSettings() {
-  if (g_lpcfgMain) return;
+NODEBUILDERSETTINGS LoadNodebuilderSettings() {
   const fs::path folder = OptionsFolderPath();
   ConfigPtr settings = folder.empty() ? nullptr : ConfigLoad(folder / "tessaly.cfg");
-  g_lpcfgMain = settings ? std::move(settings) : ConfigCreate();
-  SetDefaultNodebuilderOptions();
+  if (!settings) settings = ConfigCreate();
+  SetDefaultNodebuilderOptions(settings.get());
+  return NodebuilderSettingsFromConfig(settings.get());
 }
 
 std::string NodebuilderFailure(int code, const PROCESSSTATUS& status, std::u16string_view map) {
@@ -80,10 +80,10 @@ int BuildNodesForWadFile(const fs::path& wadPath) {
       if (std::find(maps.begin(), maps.end(), name) == maps.end()) maps.push_back(name);
     });
   }
-  LoadNodebuilderSettings();
+  const NODEBUILDERSETTINGS settings = LoadNodebuilderSettings();
   for (const std::u16string& map : maps) {
     PROCESSSTATUS status;
-    const int code = BuildNodesExternal(wadPath, map, &status);
+    const int code = BuildNodesExternal(settings, wadPath, map, &status);
     if (code != NB_OK) {
       ReportError(wadPath, NodebuilderFailure(code, status, map));
       return kExitBadInput;
@@ -94,8 +94,7 @@ int BuildNodesForWadFile(const fs::path& wadPath) {
     ReportError(wadPath, 4, std::string(WadFaultText(reread.fault)) + ", after the node builder ran");
     return kExitBadInput;
   }
-  const std::string builder =
-      U16ToUtf8(ConfigGetStringValue(ConfigGetSubsection(g_lpcfgMain.get(), u"nodebuilder"), u"binary"));
+  const std::string builder = U16ToUtf8(settings.binary);
   std::printf("%s: nodes built for %zu maps by %s\n", wadPath.c_str(), maps.size(), builder.c_str());
   return kExitOk;
 }

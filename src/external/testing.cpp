@@ -82,11 +82,13 @@ bool WriteTestWad(const TESTMAPREQUEST& request, const fs::path& target) {
   if (!copy) return false;
   if (!UpdateMapToWadStructure(request.map, copy.get(), request.lumpName, request.gameConfig)) return false;
   ConfigPtr maps;
-  if (ConfigGetInteger(request.wadOptions, u"nodebuild") == 2 && EnsureHaveNodebuilder()) {
+  if (ConfigGetInteger(request.wadOptions, u"nodebuild") == 2 && EnsureHaveNodebuilder(request.editorConfig)) {
     maps = ConfigCreate();
     ConfigSetAtomA(maps.get(), request.lumpName);
   }
-  return WriteWad(copy.get(), target, maps.get(), maps ? ExternalNodeBuilder() : NodeBuilderFn());
+  return WriteWad(copy.get(), target, maps.get(),
+                  maps ? ExternalNodeBuilder(NodebuilderSettingsFromConfig(request.editorConfig))
+                       : NodeBuilderFn());
 }
 
 }  // namespace
@@ -181,7 +183,7 @@ TESTMAPOUTCOME TestMap(const TESTMAPREQUEST& request) {
     return outcome;
   }
 
-  CONFIG* gameOptions = request.gameConfig ? GetOptionsForGame(request.gameConfig) : nullptr;
+  CONFIG* gameOptions = request.gameConfig ? GetOptionsForGame(request.editorConfig, request.gameConfig) : nullptr;
   std::u16string binary = ConfigGetStringValue(gameOptions, u"binary");
   if (binary.empty() && MessageBoxFromStringTable(329, MB_YESNO | MB_ICONWARNING) == IDYES) {
     if (std::optional<fs::path> chosen = BrowseForBinary()) {
