@@ -1002,16 +1002,16 @@ TEST(DrawSettingsFromConfig, ReadsTheEditorKeysWithDefaults) {
   EXPECT_EQ(s.newsecfront, 1);
 }
 
-TEST(DrawSettingsFromEditorConfig, ComesFromTheLoadedEditorConfiguration) {
+TEST(DrawSettingsFromConfig, ComesFromTheLoadedEditorConfiguration) {
   test::OptionsEnv env;
-  DRAWSETTINGS none = DrawSettingsFromEditorConfig();
+  DRAWSETTINGS none = DrawSettingsFromConfig(g_lpcfgMain.get());
   EXPECT_EQ(none.autostitchdistance, 2);
   EXPECT_EQ(none.linesplitdistance, 2);
   EXPECT_EQ(none.newsecfront, 0);
   ASSERT_EQ(LoadMainConfigurationFile(), 1);
   ConfigSetInteger(g_lpcfgMain.get(), u"linesplitdistance", 5);
   ConfigSetInteger(g_lpcfgMain.get(), u"newsecfront", 1);
-  DRAWSETTINGS loaded = DrawSettingsFromEditorConfig();
+  DRAWSETTINGS loaded = DrawSettingsFromConfig(g_lpcfgMain.get());
   EXPECT_EQ(loaded.autostitchdistance, 2);
   EXPECT_EQ(loaded.linesplitdistance, 5);
   EXPECT_EQ(loaded.newsecfront, 1);

@@ -2,7 +2,8 @@
 // once at start-up into g_lpcfgMain with every default filled in, and written back
 // at shutdown. Only loading and writing it back touch g_lpcfgMain; every other
 // function here, and every unit that reads a setting, is handed the tree (or a
-// settings record made from it) by its caller.
+// settings record made from it) by its caller. What stays process-wide is listed in
+// src/README.md.
 #pragma once
 
 #include <cstdint>

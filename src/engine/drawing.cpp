@@ -6,7 +6,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "config/options.h"
 
 namespace tessaly {
 
@@ -639,8 +638,6 @@ DRAWSETTINGS DrawSettingsFromConfig(const CONFIG* editorConfig) {
   s.linesplitdistance = std::max(s.linesplitdistance, 0);
   return s;
 }
-
-DRAWSETTINGS DrawSettingsFromEditorConfig() { return DrawSettingsFromConfig(g_lpcfgMain.get()); }
 
 void BeginDrawOperation(DRAWOP& drawop, const MAP& map, const DRAWSETTINGS& settings) {
   FreeDrawOp(drawop);

@@ -142,10 +142,10 @@ void DeleteDoomedLinedefs(MAP& map) {
 
 }  // namespace
 
-STITCHSETTINGS GetStitchSettings() {
+STITCHSETTINGS StitchSettingsFromConfig(const CONFIG* editorConfig) {
   // One reading of the key for drawing and stitching alike.
   STITCHSETTINGS settings;
-  settings.autostitchdistance = DrawSettingsFromEditorConfig().autostitchdistance;
+  settings.autostitchdistance = DrawSettingsFromConfig(editorConfig).autostitchdistance;
   return settings;
 }
 
@@ -410,10 +410,6 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
   ClearLinedefsLabelFlag(map);
   ClearVertexFlags(map, VEF_LABEL);
   return stitched;
-}
-
-bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices) {
-  return StitchDraggedVertices(map, vertices, GetStitchSettings());
 }
 
 bool NearestPointOnSnappableLine(const MAP& map, double x, double y, int32_t& qx, int32_t& qy) {
