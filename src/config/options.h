@@ -68,7 +68,8 @@ CONFIG* GetOptionsForGame(CONFIG* editorConfig, const CONFIG* gameConfig);
 CONFIG* GetTestingOptions(CONFIG* gameOptions);
 
 // Stores the placement under "window"/panelName of the editor configuration.
-void SetDockWndPosOptions(CONFIG* editorConfig, const DOCKPLACEMENT& placement, std::u16string_view panelName);
+void SetDockWndPosOptions(CONFIG* editorConfig, const DOCKPLACEMENT& placement,
+                          std::u16string_view panelName);
 // 1 and the stored values (missing keys 0) when the panel's section exists; 0 and
 // the placement untouched otherwise.
 int GetDockWndPosOptions(const CONFIG* editorConfig, DOCKPLACEMENT& placement, std::u16string_view panelName);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <numbers>
 
-
 namespace tessaly {
 
 namespace {

@@ -19,7 +19,7 @@ namespace tessaly {
 
 // The node builder the editor settings name.
 struct NODEBUILDERSETTINGS {
-  bool present = false;    // the settings have a "nodebuilder" section
+  bool present = false;      // the settings have a "nodebuilder" section
   std::u16string binary;     // the program, as stored
   std::u16string arguments;  // the command-line template
 };
@@ -49,8 +49,9 @@ std::vector<std::string> ExpandNodebuilderArguments(std::u16string_view argument
 // after it exited with status 0, else one of the negative NB_* codes. The program gets
 // the stored binary as its first argument and runs in its own folder; the wad's path
 // is passed absolute. `status`, when given, receives how the program ended.
-[[nodiscard]] int BuildNodesExternal(const NODEBUILDERSETTINGS& settings, const std::filesystem::path& wadPath,
-                                     std::u16string_view lumpName, PROCESSSTATUS* status = nullptr,
+[[nodiscard]] int BuildNodesExternal(const NODEBUILDERSETTINGS& settings,
+                                     const std::filesystem::path& wadPath, std::u16string_view lumpName,
+                                     PROCESSSTATUS* status = nullptr,
                                      std::chrono::milliseconds limit = kNodebuilderTimeLimit);
 
 // BuildNodesExternal for one map of a WriteWad walk; on failure shows why (message

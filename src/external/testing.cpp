@@ -82,13 +82,14 @@ bool WriteTestWad(const TESTMAPREQUEST& request, const fs::path& target) {
   if (!copy) return false;
   if (!UpdateMapToWadStructure(request.map, copy.get(), request.lumpName, request.gameConfig)) return false;
   ConfigPtr maps;
-  if (ConfigGetInteger(request.wadOptions, u"nodebuild") == 2 && EnsureHaveNodebuilder(request.editorConfig)) {
+  if (ConfigGetInteger(request.wadOptions, u"nodebuild") == 2 &&
+      EnsureHaveNodebuilder(request.editorConfig)) {
     maps = ConfigCreate();
     ConfigSetAtomA(maps.get(), request.lumpName);
   }
-  return WriteWad(copy.get(), target, maps.get(),
-                  maps ? ExternalNodeBuilder(NodebuilderSettingsFromConfig(request.editorConfig))
-                       : NodeBuilderFn());
+  return WriteWad(
+      copy.get(), target, maps.get(),
+      maps ? ExternalNodeBuilder(NodebuilderSettingsFromConfig(request.editorConfig)) : NodeBuilderFn());
 }
 
 }  // namespace
@@ -183,7 +184,8 @@ TESTMAPOUTCOME TestMap(const TESTMAPREQUEST& request) {
     return outcome;
   }
 
-  CONFIG* gameOptions = request.gameConfig ? GetOptionsForGame(request.editorConfig, request.gameConfig) : nullptr;
+  CONFIG* gameOptions =
+      request.gameConfig ? GetOptionsForGame(request.editorConfig, request.gameConfig) : nullptr;
   std::u16string binary = ConfigGetStringValue(gameOptions, u"binary");
   if (binary.empty() && MessageBoxFromStringTable(329, MB_YESNO | MB_ICONWARNING) == IDYES) {
     if (std::optional<fs::path> chosen = BrowseForBinary()) {
