@@ -195,6 +195,7 @@ int32_t CountZeroLength(const MAP& map) {
 //   room          a 256 x 256 square sector 0 at the origin
 //   pillar        room, with a 64 x 64 pillar (its outer sides sector 0) at (96, 96)
 //   two rooms     sectors 0 (x 0..128) and 1 (x 128..256), 128 high, sharing the wall x = 128
+//                 (linedef 2, facing room 0; test::AddTwoRooms)
 //   island        a 64 x 64 room (sector 0) at (64, 64) in empty space
 //   island with pillar: the same, 128 x 128 at (32, 32), with a pillar at (80, 80)
 
@@ -208,18 +209,7 @@ void BuildPillar(MAP& map) {
   test::AddLoop(map, test::AddPoints(map, {{96, 96}, {160, 96}, {160, 160}, {96, 160}}), 0);
 }
 
-void BuildTwoRooms(MAP& map) {
-  const int32_t a = test::AddSectorRecord(map, {0, 128});
-  const int32_t b = test::AddSectorRecord(map, {0, 64});
-  auto v = test::AddPoints(map, {{0, 0}, {0, 128}, {128, 128}, {256, 128}, {256, 0}, {128, 0}});
-  test::AddLine(map, v[0], v[1], a);
-  test::AddLine(map, v[1], v[2], a);
-  test::AddLine(map, v[2], v[3], b);
-  test::AddLine(map, v[3], v[4], b);
-  test::AddLine(map, v[4], v[5], b);
-  test::AddLine(map, v[5], v[0], a);
-  test::AddLine(map, v[2], v[5], a, b);  // the shared wall, facing room a
-}
+void BuildTwoRooms(MAP& map) { test::AddTwoRooms(map, 128); }
 
 void BuildIsland(MAP& map) { test::AddPolygon(map, {{64, 64}, {64, 128}, {128, 128}, {128, 64}}); }
 
@@ -575,7 +565,7 @@ TEST(DrawToNewVertex, ClickOnALinedefOfTheDrawingSplitsItAndListsTheNewHalf) {
 TEST(EndDrawOperation, OverwritesTheUpperTextureOfAReusedWallThatNeedsOne) {
   MapPtr map = test::NewMap();
   BuildTwoRooms(*map);  // room 0 has the higher ceiling, the shared wall faces it
-  const int32_t wall = 6;
+  const int32_t wall = 2;
   FillTexNameBufferA(map->sidedefs[map->linedefs[wall].s1].upper, "OLDTX");
   FillTexNameBufferA(map->sidedefs[map->linedefs[wall].s1].middle, "KEEPME");
   const DrawResult r = Draw(*map, {{128, 128}, {128, 0}, {128, 0, 0}});
@@ -951,11 +941,11 @@ TEST(FindLoopFromLine, TracesARoomEndingWithTheStartLine) {
     std::set<int32_t> lines;
   };
   const std::vector<Case> cases = {
-      {0, 0, -1, {0, 1, 6, 5}},        // room 0 from its west wall
-      {6, 1, -1, {2, 3, 4, 6}},        // room 1 from the shared wall's back
-      {6, 1, 1, {2, 3, 4, 6}},         // the same, every side of sector 1
-      {6, 1, 0, {}},                   // no loop of sector 0 on that side
-      {0, 1, -1, {0, 1, 2, 3, 4, 5}},  // the outside, around both rooms
+      {0, 0, -1, {0, 1, 2, 3}},        // room 0 from its west wall
+      {2, 1, -1, {2, 4, 5, 6}},        // room 1 from the shared wall's back
+      {2, 1, 1, {2, 4, 5, 6}},         // the same, every side of sector 1
+      {2, 1, 0, {}},                   // no loop of sector 0 on that side
+      {0, 1, -1, {0, 1, 3, 4, 5, 6}},  // the outside, around both rooms
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("linedef " + std::to_string(c.linedef) + " side " + std::to_string(c.side));
@@ -1035,15 +1025,6 @@ TEST(PopDrawOpState, RestoresTheCountsOfTheLastPush) {
 // ---------------------------------------------------------------------------------
 // Real geometry: freedoom2 MAP01.
 
-ConfigPtr DoomMapLumps() {
-  ConfigPtr config = ConfigCreate();
-  CONFIG* names = ConfigAddSubsection(config.get(), u"maplumpnames");
-  for (const char16_t* name : {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS",
-                               u"NODES", u"SECTORS", u"REJECT", u"BLOCKMAP"})
-    ConfigSetAtom(names, name);
-  return config;
-}
-
 MapPtr LoadMap(const std::filesystem::path& path, const char* name) {
   WadPtr wad = OpenWad(path);
   if (!wad) return nullptr;
@@ -1092,7 +1073,7 @@ class RealMapDrawing : public ::testing::TestWithParam<RealDrawing> {};
 
 TEST_P(RealMapDrawing, PassesBothChecksSavesBuildsNodesAndLoadsAgain) {
   const RealDrawing& d = GetParam();
-  MapPtr map = LoadMap(test::FreedoomWad("freedoom2.wad"), "MAP01");
+  MapPtr map = test::LoadFreedoomMap("freedoom2.wad", "MAP01");
   ASSERT_TRUE(map);
   const MapPtr before = CopyMap(*map);
   const DrawResult r = Draw(*map, d.clicks);
@@ -1115,7 +1096,7 @@ TEST_P(RealMapDrawing, PassesBothChecksSavesBuildsNodesAndLoadsAgain) {
 
   test::TempDir dir("drawing");
   WadPtr wad = CreateWad();
-  ConfigPtr game = DoomMapLumps();
+  ConfigPtr game = test::MapLumpNamesConfig();
   ASSERT_TRUE(UpdateMapToWadStructure(map.get(), wad.get(), "MAP01", game.get()));
   ASSERT_TRUE(WriteWad(wad.get(), dir / "drawn.wad"));
   ASSERT_EQ(RunNodeBuilder(dir / "drawn.wad", dir / "built.wad"), 0);
@@ -1403,7 +1384,7 @@ TEST(DrawingProperty, RandomPolygonsAcrossRoomsKeepEverySectorSound) {
 }
 
 TEST(DrawingProperty, RandomPolygonsInRealRoomsKeepTheTouchedSectorsSound) {
-  const MapPtr original = LoadMap(test::FreedoomWad("freedoom2.wad"), "MAP01");
+  const MapPtr original = test::LoadFreedoomMap("freedoom2.wad", "MAP01");
   ASSERT_TRUE(original);
   const size_t crossingsBefore = CrossingLinedefs(*original).size();
   std::mt19937 rng(1);

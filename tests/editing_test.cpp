@@ -549,26 +549,12 @@ TEST(EditingLinedefs, FindersUseExactPositionsAndLowestIndices) {
 // ---------------------------------------------------------------------------------
 // Deletion
 
-// Two rooms sharing the linedef x = 64:
-//   (0,64)--(64,64)--(128,64)
-//     |  A    |    B    |
-//   (0,0)---(64,0)---(128,0)
+// Two rooms A and B sharing the linedef 2 at x = 64 (test::AddTwoRooms).
 struct TwoRooms {
   MapPtr map = NewMap();
-  int32_t a, b;
-  std::vector<int32_t> v;
-  TwoRooms() {
-    a = AddSectorRecord(*map, {.floor = 0, .ceiling = 128});
-    b = AddSectorRecord(*map, {.floor = 16, .ceiling = 96});
-    v = AddPoints(*map, {{0, 0}, {0, 64}, {64, 64}, {64, 0}, {128, 64}, {128, 0}});
-    AddLine(*map, v[0], v[1], a);     // 0
-    AddLine(*map, v[1], v[2], a);     // 1
-    AddLine(*map, v[2], v[3], a, b);  // 2 shared
-    AddLine(*map, v[3], v[0], a);     // 3
-    AddLine(*map, v[2], v[4], b);     // 4
-    AddLine(*map, v[4], v[5], b);     // 5
-    AddLine(*map, v[5], v[3], b);     // 6
-  }
+  test::TwoRooms rooms = test::AddTwoRooms(*map, 64);
+  int32_t a = rooms.a, b = rooms.b;
+  std::vector<int32_t> v = rooms.vertices;
 };
 
 TEST(EditingDelete, DeletingAVertexDeletesItsLinedefsAndSidedefsButNoSector) {
@@ -968,13 +954,7 @@ TEST(EditingSummaries, PredicatesAndNameBuffers) {
 // ---------------------------------------------------------------------------------
 // A real map
 
-MapPtr LoadMap12(unsigned flags) {
-  WadPtr wad = OpenWad(test::FreedoomWad("freedoom2.wad"));
-  if (!wad) return nullptr;
-  MapPtr map = AllocateMapStructure();
-  if (MapLoad(map.get(), wad.get(), "MAP12", flags) != MAPLOAD_OK) return nullptr;
-  return map;
-}
+MapPtr LoadMap12(unsigned flags) { return test::LoadFreedoomMap("freedoom2.wad", "MAP12", flags); }
 
 template <class T>
 void ExpectSameDiskRecords(const T* a, const T* b, int32_t count, size_t size, const char* what) {

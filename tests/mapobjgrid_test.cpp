@@ -19,12 +19,7 @@ namespace {
 
 using test::Point;
 
-MapPtr LoadMap12() {
-  WadPtr wad = OpenWad(test::FreedoomWad("freedoom2.wad"));
-  if (!wad) return nullptr;
-  MapPtr map = AllocateMapStructure();
-  return MapLoad(map.get(), wad.get(), "MAP12", MLF_EDIT) == MAPLOAD_OK ? std::move(map) : nullptr;
-}
+MapPtr LoadMap12() { return test::LoadFreedoomMap("freedoom2.wad", "MAP12"); }
 
 void AddThingAt(MAP& map, int32_t x, int32_t y) {
   THING& t = map.things[map.iThings++];

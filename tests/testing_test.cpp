@@ -180,12 +180,8 @@ class TestFlow : public ::testing::Test {
                                "\"\n"
                                "exit 0\n");
 
-    gameConfig = ConfigCreate();
+    gameConfig = test::MapLumpNamesConfig();
     ConfigSetString(gameConfig.get(), u"id", u"Stand-in Game");
-    CONFIG* names = ConfigAddSubsection(gameConfig.get(), u"maplumpnames");
-    for (const char16_t* n : {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS",
-                              u"NODES", u"SECTORS", u"REJECT", u"BLOCKMAP"})
-      ConfigSetAtom(names, n);
     gameOptions = GetOptionsForGame(g_lpcfgMain.get(), gameConfig.get());
     ConfigSetString(gameOptions, u"binary", Utf8ToU16(game.native()));
 

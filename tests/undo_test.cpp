@@ -61,12 +61,7 @@ void ExpectRunsCover(const UNDOFRAME& frame) {
 }
 
 // freedoom2 MAP12, loaded as the editor loads it; null when the IWAD is missing.
-MapPtr LoadMap12() {
-  WadPtr wad = OpenWad(test::FreedoomWad("freedoom2.wad"));
-  if (!wad) return nullptr;
-  MapPtr map = AllocateMapStructure();
-  return MapLoad(map.get(), wad.get(), "MAP12", MLF_EDIT) == MAPLOAD_OK ? std::move(map) : nullptr;
-}
+MapPtr LoadMap12() { return test::LoadFreedoomMap("freedoom2.wad", "MAP12"); }
 
 MapPtr MapWithVertices(int32_t count) {
   MapPtr map = AllocateMapStructure();
