@@ -17,7 +17,7 @@
 // - Clicks never delete anything, so the indices in the lists stay valid during a
 //   drawing. Whoever else removes objects meanwhile (taking back a click restores an
 //   older map) calls PopDrawOpState and RecalcDrawOpMOGs; a click that finds the map's
-//   counts changed behind its back rebuilds the grids itself.
+//   revision changed behind its back (MOGIsCurrent) rebuilds the grids itself.
 // - The grids are built at the start and extended as objects are added; a split
 //   linedef keeps its old cell entries, which only costs a little time.
 // - Every walk is bounded: the loop tracer labels each linedef at most once, sector
@@ -69,8 +69,7 @@ struct DRAWOP {
   MogPtr vertexGrid, linedefGrid;
   DRAWSETTINGS settings;
   bool refused = false;  // the last click could not be completed and changed nothing
-  // Internal: the map's counts after the last click, and the undo buffer of a click.
-  int32_t knownVertices = -1, knownLinedefs = -1;
+  // Internal: the undo buffer of a click.
   DRAWSNAPSHOT snapshot;
 };
 

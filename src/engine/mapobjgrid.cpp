@@ -408,6 +408,7 @@ MogPtr AllocateMapObjGrid(const MAP& map, int32_t expectedCount) {
   grid->cellHeight = static_cast<int32_t>(std::max<int64_t>((height - 1) / grid->rows + 1, 1));
   grid->originX = static_cast<int16_t>(minX);
   grid->originY = static_cast<int16_t>(minY);
+  grid->revision = map.revision;
   const int64_t cells = int64_t(grid->columns) * grid->rows;
   grid->cells.resize(static_cast<size_t>(cells));
   const int32_t capacity = static_cast<int32_t>(std::max<int64_t>(4, n / cells));
@@ -418,6 +419,10 @@ MogPtr AllocateMapObjGrid(const MAP& map, int32_t expectedCount) {
 }
 
 void DestroyMapObjGrid(MogPtr& grid) { grid.reset(); }
+
+bool MOGIsCurrent(const MOG& grid, const MAP& map) { return grid.revision == map.revision; }
+
+void MarkMOGCurrent(MOG& grid, const MAP& map) { grid.revision = map.revision; }
 
 MogPtr CreateVertexMOG(const MAP& map) {
   MogPtr grid = AllocateMapObjGrid(map, map.iVertices);
