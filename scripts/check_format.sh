@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CLANG_FORMAT="${CLANG_FORMAT:-clang-format}"
-mapfile -t files < <(git ls-files -- '*.h' '*.hpp' '*.cpp' '*.cc' '*.c' 2>/dev/null ||
+mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp' '*.cpp' '*.cc' '*.c' 2>/dev/null ||
                      find src resources tools app bench tests fuzz -name '*.[ch]' -o -name '*.[ch]pp' 2>/dev/null)
 bad=()
 for f in "${files[@]}"; do

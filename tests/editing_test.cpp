@@ -897,15 +897,14 @@ TEST(EditingSummaries, RectanglesCoverVerticesAndThings) {
   EXPECT_EQ(rect.right, 100);
   EXPECT_EQ(rect.top, 300);
   EXPECT_EQ(rect.bottom, -7);
-  SELECTION_LIST vertices, things;
-  SELECTION_SET selection{nullptr, nullptr, &vertices, &things};
+  SELECTION_SET selection;
   GetSelectionRect(*map, selection, rect);
   EXPECT_EQ(rect.left | rect.top | rect.right | rect.bottom, 0);
-  vertices.items = {0};
+  selection.vertices.items = {0};
   GetSelectionRect(*map, selection, rect);
   EXPECT_EQ(rect.left, 10);
   EXPECT_EQ(rect.right, 10);
-  things.items = {0};
+  selection.things.items = {0};
   GetSelectionRect(*map, selection, rect);
   EXPECT_EQ(rect.right, 100);
   EXPECT_EQ(rect.top, 300);
