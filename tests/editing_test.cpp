@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -243,28 +244,39 @@ TEST(EditingGeometry, LinedefMeasures) {
   AddLine(*map, v[0], v[1], -1);  // 0: east
   AddLine(*map, v[0], v[3], -1);  // 1: length 5
   AddLine(*map, v[1], v[4], -1);  // 2: (10,0)-(20,20)
-  double x, y;
-  GetLineSideSpot(*map, 0, 0, 1.0, x, y);
-  EXPECT_DOUBLE_EQ(x, 5.0);
-  EXPECT_DOUBLE_EQ(y, -1.0);
-  GetLineSideSpot(*map, 0, 1, 0.5, x, y);
-  EXPECT_DOUBLE_EQ(y, 0.5);
-  EXPECT_EQ(LinedefLength(*map, 1), 5);
-  EXPECT_DOUBLE_EQ(LinedefAngleV1(*map, 0), 0.0);
-  EXPECT_DOUBLE_EQ(LinedefAngleV2(*map, 0), std::numbers::pi);
-  EXPECT_DOUBLE_EQ(LinedefXAtY(*map, 2, 10), 15.0);
-  EXPECT_DOUBLE_EQ(LinedefXAtY(*map, 0, 10), 0.0);
-  // Equal heights: bottom is the second vertex, top the first.
-  EXPECT_EQ(GetBottomVertex(*map, 0), v[1]);
-  EXPECT_EQ(GetTopVertex(*map, 0), v[0]);
-  EXPECT_EQ(GetBottomVertex(*map, 2), v[1]);
-  EXPECT_EQ(GetTopVertex(*map, 2), v[4]);
-  EXPECT_TRUE(LeftSideOfLinedef(*map, 2));
-  EXPECT_FALSE(LeftSideOfLinedef(*map, 0));
-  EXPECT_TRUE(point_near_line(0, 0, 10, 0, 12, 2, 2));
-  EXPECT_FALSE(point_near_line(0, 0, 10, 0, 12.5, 0, 2));
-  EXPECT_TRUE(PtInFRect(1, 2, FRECT{1, 2, 3, 4}));
-  EXPECT_FALSE(PtInFRect(1, 4.5f, FRECT{1, 2, 3, 4}));
+  auto spot = [&](int32_t linedef, int side, double distance, bool wantY) {
+    double x, y;
+    GetLineSideSpot(*map, linedef, side, distance, x, y);
+    return wantY ? y : x;
+  };
+  struct Case {
+    const char* what;
+    double got, expected;
+  } cases[] = {
+      {"front spot x", spot(0, 0, 1.0, false), 5.0},
+      {"front spot y: below an eastward line", spot(0, 0, 1.0, true), -1.0},
+      {"back spot y", spot(0, 1, 0.5, true), 0.5},
+      {"length", double(LinedefLength(*map, 1)), 5.0},
+      {"angle leaving the first vertex", LinedefAngleV1(*map, 0), 0.0},
+      {"angle leaving the second vertex", LinedefAngleV2(*map, 0), std::numbers::pi},
+      {"x at a height", LinedefXAtY(*map, 2, 10), 15.0},
+      {"x at a height of a horizontal line", LinedefXAtY(*map, 0, 10), 0.0},
+      // Equal heights: bottom is the second vertex, top the first.
+      {"bottom vertex, equal heights", double(GetBottomVertex(*map, 0)), double(v[1])},
+      {"top vertex, equal heights", double(GetTopVertex(*map, 0)), double(v[0])},
+      {"bottom vertex", double(GetBottomVertex(*map, 2)), double(v[1])},
+      {"top vertex", double(GetTopVertex(*map, 2)), double(v[4])},
+      {"first vertex lower: the left side", double(LeftSideOfLinedef(*map, 2)), 1.0},
+      {"equal heights: not the left side", double(LeftSideOfLinedef(*map, 0)), 0.0},
+      {"near a line within the tolerance", double(point_near_line(0, 0, 10, 0, 12, 2, 2)), 1.0},
+      {"past the tolerance", double(point_near_line(0, 0, 10, 0, 12.5, 0, 2)), 0.0},
+      {"a rectangle's corner is inside", double(PtInFRect(1, 2, FRECT{1, 2, 3, 4})), 1.0},
+      {"beyond its bottom", double(PtInFRect(1, 4.5f, FRECT{1, 2, 3, 4})), 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DOUBLE_EQ(c.got, c.expected);
+  }
 }
 
 // ---------------------------------------------------------------------------------
@@ -930,24 +942,40 @@ TEST(EditingSummaries, AdjacentHeightsComeFromUnselectedNeighbours) {
   EXPECT_FALSE(GetAdjacentSectorHeightRange(map, hc, lc, hf, lf));
 }
 
-TEST(EditingSummaries, PredicatesAndNameBuffers) {
+TEST(EditingSummaries, SectorPredicates) {
   TwoRooms r;
   MAP& map = *r.map;
   EXPECT_FALSE(SectorsEqual(map, r.a, r.b));
   map.sectors[r.b] = map.sectors[r.a];
   map.sectors[r.b].selected = 1;
-  EXPECT_TRUE(SectorsEqual(map, r.a, r.b));
+  EXPECT_TRUE(SectorsEqual(map, r.a, r.b)) << "the selected mark is not a wad field";
   map.sectors[r.a].hceiling = -1;
   EXPECT_TRUE(SectorHasNegativeHeight(map, r.a));
   EXPECT_FALSE(SectorHasNegativeHeight(map, r.b));
-  char field[8];
-  std::memset(field, 'x', 8);
-  FillTexNameBufferA(field, "ab");
-  EXPECT_EQ(std::string(field, 8), std::string("ab\0\0\0\0\0\0", 8));
-  FillTexNameBufferW(field, u"LONGNAME99\u00e9");
-  EXPECT_EQ(std::string(field, 8), "LONGNAME");
-  FillTexNameBufferW(field, u"\u00e9T");
-  EXPECT_EQ(std::string(field, 3), std::string("\xe9T\0", 3));
+}
+
+TEST(EditingSummaries, NameBuffersAreZeroPaddedAndCutAtEightBytes) {
+  struct Case {
+    const char* what;
+    std::u16string name;
+    bool wide;
+    std::string field;
+  } cases[] = {
+      {"short", u"ab", false, std::string("ab\0\0\0\0\0\0", 8)},
+      {"long and wide", u"LONGNAME99\u00e9", true, "LONGNAME"},
+      {"wide to Windows-1252", u"\u00e9T", true, std::string("\xe9T\0\0\0\0\0\0", 8)},
+      {"empty", u"", false, std::string(8, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char field[8];
+    std::memset(field, 'x', 8);
+    if (c.wide)
+      FillTexNameBufferW(field, c.name);
+    else
+      FillTexNameBufferA(field, U16ToAnsi(c.name));
+    EXPECT_EQ(std::string(field, 8), c.field);
+  }
 }
 
 // ---------------------------------------------------------------------------------
@@ -1027,8 +1055,29 @@ TEST(EditingFreedoom, Map12SummariesAgreeWithABruteForceReading) {
     ASSERT_EQ(RequiredTextures(*map, i, "F_SKY1"), s.hceiling != s.hfloor ? TEX_FRONT_MIDDLE : 0)
         << "linedef " << i;
   }
-  EXPECT_NE(CreateUsedTexturesConfig(*map), nullptr);
-  EXPECT_GT(NextUnusedTag(*map), 0);
+  // The distinct wall texture names, read straight from the sidedefs.
+  std::set<std::string> walls;
+  for (int32_t i = 0; i < map->iSidedefs; ++i)
+    for (const char* field : {map->sidedefs[i].upper, map->sidedefs[i].middle, map->sidedefs[i].lower}) {
+      const std::string name(field, strnlen(field, 8));
+      if (!name.empty() && name != "-") walls.insert(name);
+    }
+  ConfigPtr used = CreateUsedTexturesConfig(*map);
+  ASSERT_NE(used, nullptr);
+  std::set<std::string> listed;
+  ConfigIterate(used.get(), [&](CONFIG& e) {
+    listed.insert(U16ToAnsi(e.name));
+    return true;
+  });
+  EXPECT_EQ(listed, walls);
+  // The next tag: counting up from the smallest tag in use to the first one free.
+  std::set<int32_t> tags;
+  for (int32_t i = 0; i < map->iSectors; ++i) tags.insert(static_cast<uint16_t>(map->sectors[i].tag));
+  for (int32_t i = 0; i < map->iLinedefs; ++i) tags.insert(static_cast<uint16_t>(map->linedefs[i].tag));
+  int32_t next = *tags.begin();
+  while (tags.count(next)) ++next;
+  ASSERT_LE(next, 32767) << "MAP12's tags stay small";
+  EXPECT_EQ(NextUnusedTag(*map), next);
   EXPECT_TRUE(MapIsConsistent(*map));
 }
 
