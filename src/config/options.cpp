@@ -79,9 +79,6 @@ constexpr char16_t kZennodeArguments[] = u"\"%F\" %L -o \"%F\"";
 constexpr char16_t kZdbspArguments[] = u"-R -m %L -o \"%F\" \"%F\"";
 constexpr char16_t kDefaultWikiQuery[] = u"http://wiki.zeph.example/wiki/Special:Search?search=%s&go=Go";
 
-std::u16string PathToU16(const fs::path& p) { return Utf8ToU16(p.string()); }
-fs::path U16ToPath(std::u16string_view s) { return fs::path(U16ToUtf8(s)); }
-
 void SetIntegerIfMissing(CONFIG* section, std::u16string_view key, int32_t value) {
   if (!ConfigNodeExists(section, key)) ConfigSetInteger(section, key, value);
 }
@@ -229,10 +226,7 @@ void UnloadMainConfigurationFile() {
 
 void MRUAdd(CONFIG* editorConfig, const fs::path& path) {
   if (!editorConfig || path.empty()) return;
-  std::error_code ec;
-  fs::path full = fs::absolute(path, ec);
-  if (ec) full = path;
-  full = full.lexically_normal();
+  const fs::path full = AbsolutePath(path).lexically_normal();
 
   CONFIG* recent = ConfigGetOrAddSubsection(editorConfig, u"recent");
   // j: the slot the shift fills from above: the matching entry, else the first

@@ -34,15 +34,6 @@ const OPENWAD* FindEntry(const OPENWADS& wads, int32_t id) {
   return nullptr;
 }
 
-std::u16string PathToU16(const fs::path& path) { return Utf8ToU16(path.native()); }
-fs::path U16ToPath(std::u16string_view text) { return fs::path(U16ToUtf8(text)); }
-
-fs::path Absolute(const fs::path& path) {
-  std::error_code ec;
-  fs::path full = fs::absolute(path, ec);
-  return ec ? path : full;
-}
-
 // Copies the text cut to capacity - 1 units and terminates it (capacity > 0).
 void CopyCut(std::u16string_view text, char16_t* buffer, size_t capacity) {
   size_t n = std::min(text.size(), capacity - 1);
@@ -103,7 +94,7 @@ int32_t AddWad(OPENWADS& wads, WadPtr wad, const std::optional<fs::path>& path) 
   entry.id = wads.nextId++;
   // Absolute, so that the path still names the file after the current folder changes
   // and when it is handed to a node builder running in its own folder.
-  if (path) entry.path = Absolute(*path);
+  if (path) entry.path = AbsolutePath(*path);
   entry.options = path ? LoadWadOptions(*entry.path) : NewWadOptions();
   wads.entries.push_back(std::move(entry));
   return wads.entries.back().id;
@@ -243,7 +234,7 @@ int SaveWadAs(OPENWADS& wads, int32_t id, const std::optional<fs::path>& path, c
   auto* entry = FindEntry(wads, id);
   if (!entry) return SAVEWAD_NOT_REGISTERED;
   if (!path && !entry->path) return SAVEWAD_NO_PATH;
-  const fs::path target = path ? Absolute(*path) : *entry->path;
+  const fs::path target = path ? AbsolutePath(*path) : *entry->path;
   if (target.empty()) return SAVEWAD_NO_PATH;
   // Writing over a file another entry reads its lumps from would corrupt that wad.
   for (const OPENWAD& other : wads.entries)

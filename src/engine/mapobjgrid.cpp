@@ -577,8 +577,6 @@ int32_t CellOf(int64_t v, int32_t origin, int32_t size, int32_t count) {
   return std::clamp(offset / size, 0, count - 1);
 }
 
-int16_t ClampToInt16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
-
 // Calls consider(index, x, y) on every kept vertex of the cell that may be nearer to
 // (x, y) than the best so far (squared distance below reach()) and, of those, only on
 // the ones at the cell's smallest truncated distance: anything farther loses to them,
