@@ -224,6 +224,17 @@ TEST(ConfigTree, GettersGiveNeutralValuesAndBufferRules) {
   EXPECT_STREQ(abuf, "abcdef");
 }
 
+TEST(ConfigTree, PointersAndEightBitStringsAreStoredAsTheirKinds) {
+  auto c = ConfigCreate();
+  int target = 0;
+  ConfigSetPointer(c.get(), u"p", &target);
+  ConfigSetStringA(c.get(), u"s", "caf\xe9 \x80");
+  EXPECT_EQ(ConfigGetPointer(c.get(), u"p"), &target);
+  EXPECT_EQ(ConfigGetPointer(c.get(), u"s"), nullptr) << "a string is not a pointer";
+  EXPECT_EQ(ConfigGetPointer(c.get(), u"missing"), nullptr);
+  EXPECT_EQ(ConfigGetStringValue(c.get(), u"s"), u"caf\u00e9 \u20ac");
+}
+
 TEST(ConfigTree, SettingAStringFromItsOwnValueIsSafe) {
   auto c = ConfigCreate();
   ConfigSetString(c.get(), u"k", u"a fairly long value that lives on the heap");

@@ -54,6 +54,7 @@ TEST(EditingGeometry, NearestPointStaysOneUnitInsideTheEnds) {
   }
   EXPECT_FLOAT_EQ(distance_to_line(0, 0, 100, 0, 150, 0), 51.0f);
   EXPECT_FLOAT_EQ(distancei(0, 0, 3, 4), 5.0f);
+  EXPECT_FLOAT_EQ(distancef(-1.5f, 0, 1.5f, 4), 5.0f);
 }
 
 TEST(EditingGeometry, SideOfLineIsNegativeOnTheRight) {

@@ -65,6 +65,19 @@ TEST(SelectionList, AddKeepsEachValueOnceWithTheLatestLast) {
   EXPECT_TRUE(ExistsInSelectionList(repeated, 3));
 }
 
+TEST(DynamicIntArray, AddsInOrderSortsAndClearsKeepingItsStorage) {
+  DYNAMICINTARRAY a;
+  InitialiseDynamicIntArray(a, 16);
+  for (int32_t v : {5, -3, 9, -3}) AddToDynamicIntArray(a, v);
+  EXPECT_EQ(a.items, (std::vector<int32_t>{5, -3, 9, -3}));
+  SortDynamicIntArray(a);
+  EXPECT_EQ(a.items, (std::vector<int32_t>{-3, -3, 5, 9}));
+  const size_t capacity = a.items.capacity();
+  ClearDynamicIntArray(a);
+  EXPECT_EQ(a.count(), 0);
+  EXPECT_EQ(a.items.capacity(), capacity);
+}
+
 TEST(Arithmetic, RoundingHalvesAwayFromZeroAndSaturating) {
   struct Case {
     double x;
@@ -135,6 +148,14 @@ TEST(Paths, SameFileThroughAnotherFormOfItsPath) {
   fs::remove_all(dir);
 }
 
+TEST(Paths, TheUtf16FormKeepsEveryByteAndAbsoluteFormsStartAtTheRoot) {
+  const fs::path name = "/tmp/caf\xc3\xa9/\xe2\x82\xac.wad";
+  EXPECT_EQ(PathToU16(name), u"/tmp/caf\u00e9/\u20ac.wad");
+  EXPECT_EQ(U16ToPath(PathToU16(name)), name);
+  EXPECT_EQ(AbsolutePath("/already/there"), fs::path("/already/there"));
+  EXPECT_EQ(AbsolutePath("x.wad"), fs::current_path() / "x.wad");
+}
+
 TEST(Messages, StringTableMessageBoxesAndDie) {
   test::ScriptedHost script;
   test::ScopedScriptedHost guard(script);
@@ -149,4 +170,6 @@ TEST(Messages, StringTableMessageBoxesAndDie) {
   EXPECT_EQ(script.messages[1].style, static_cast<unsigned>(MB_OK | MB_ICONERROR));
   EXPECT_EQ(script.quitCode, 1);
   EXPECT_EQ(FormatMessage(u"%s has %d%%", {u"MAP01", u"5"}), u"MAP01 has 5%");
+  HostBeep();
+  EXPECT_EQ(script.beeps, 1);
 }

@@ -214,6 +214,20 @@ TEST(MapObjGrid, NearestVertexQueriesHandleTiesNeighboursAndEmptyCells) {
   }
 }
 
+TEST(MapObjGrid, NearestOtherVertexSkipsTheVertexItselfAndTiesToTheLowestIndex) {
+  MapPtr map = test::NewMap();
+  test::AddPoints(*map, {{0, 0}, {30, 40}, {0, 0}, {-30, -40}});
+  int32_t distance = -1;
+  EXPECT_EQ(NearestOtherVertex(*map, 0, &distance), 2) << "a vertex on the same spot";
+  EXPECT_EQ(distance, 0);
+  EXPECT_EQ(NearestOtherVertex(*map, 1, &distance), 0) << "0 and 2 are equally near";
+  EXPECT_EQ(distance, 50);
+  MapPtr lone = test::NewMap();
+  test::AddPoint(*lone, 5, 5);
+  EXPECT_EQ(NearestOtherVertex(*lone, 0, &distance), -1);
+  EXPECT_EQ(distance, kNoVertexDistance);
+}
+
 TEST(MapObjGrid, NearestVertexPassesOverRefusedAndDeletedVerticesToFartherOnesInTheSameCell) {
   EightByEight f;
   for (int32_t x : {150, 170, 190}) f.Vertex(x, 150);

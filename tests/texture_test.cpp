@@ -597,6 +597,7 @@ TEST(TextureNameList, OnlyADashIsBlankAndOnlyTheEmptyNameIsNotBonaFide) {
     EXPECT_EQ(IsBonaFideTextureA(c.name), c.bonaFide);
     EXPECT_EQ(IsBonaFideTexture(AnsiToU16(c.name)), c.bonaFide);
     EXPECT_FALSE(IsPseudoTextureA(c.name) || IsPseudoFlatA(c.name));
+    EXPECT_FALSE(IsPseudoTextureW(AnsiToU16(c.name)) || IsPseudoFlatW(AnsiToU16(c.name)));
   }
 }
 

@@ -131,6 +131,19 @@ TEST(UndoStack, MovingOneVertexOfALargeMapCostsThreeRunsAndOneCopiedRecord) {
   EXPECT_EQ(stack->frames.back().copiedBytes, sizeof(VERTEX));
 }
 
+TEST(UndoStack, FreeingAFramesRunsLeavesTheSavedBytesToTheStack) {
+  MapPtr map = MapWithVertices(100);
+  UndoStackPtr stack = CreateUndoStack(*map, 50);
+  const size_t bytes = UndoStackDataBytes(*stack);
+  UNDOFRAME& base = stack->frames.front();
+  ASSERT_FALSE(base.runs[kUndoVertices].empty());
+  FreeUndoFrameItems(base);
+  for (const UNDORUNLIST& runs : base.runs) EXPECT_TRUE(runs.empty());
+  EXPECT_EQ(UndoStackDataBytes(*stack), bytes) << "blocks go only with the whole stack";
+  FreeUndoStack(stack);
+  EXPECT_FALSE(stack);
+}
+
 TEST(UndoStack, AppendedRecordsAreOneCopiedRunAndRemovedOnesAreCutOff) {
   MapPtr map = MapWithVertices(10);
   UndoStackPtr stack = CreateUndoStack(*map, 51);

@@ -1,5 +1,6 @@
 #include "wad/wad.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,17 @@ TEST(WadOpen, DamagedFilesFailToOpenNamingTheFault) {
   EXPECT_EQ(missing.fault, WadFault::CannotOpen);
   EXPECT_EQ(missing.error, ENOENT);
   EXPECT_EQ(OpenWad(dir.path).fault, WadFault::NotAFile);  // a folder is not a wad
+}
+
+TEST(WadOpen, FreeingAWadClosesItsFile) {
+  TempDir dir("wadfree");
+  WriteFileBytes(dir / "f.wad", BuildWadBytes("PWAD", kThreeLumps));
+  WadPtr wad = OpenWad(dir / "f.wad");
+  ASSERT_TRUE(wad);
+  const int fd = wad->fd;
+  ASSERT_GE(::fcntl(fd, F_GETFD), 0);
+  FreeWad(std::move(wad));
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
 
 TEST(WadOpen, EmptyMarkerWithAnOddOffsetIsTolerated) {

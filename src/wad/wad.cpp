@@ -296,17 +296,6 @@ bool EmitWad(const WAD* wad, Sink&& sink) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> SerialiseWad(const WAD* wad) {
-  if (!wad) return std::nullopt;
-  std::vector<uint8_t> out;
-  bool ok = EmitWad(wad, [&out](const uint8_t* p, size_t n) {
-    out.insert(out.end(), p, p + n);
-    return true;
-  });
-  if (!ok) return std::nullopt;
-  return out;
-}
-
 bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps,
               const NodeBuilderFn& buildNodes) {
   if (!wad || path.empty()) return false;

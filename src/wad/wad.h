@@ -103,7 +103,5 @@ WadPtr DuplicateWadToMemory(const WAD* wad);  // null if a lump cannot be read
 // leaves the wad reading from its old (still open) file.
 bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps = nullptr,
               const NodeBuilderFn& buildNodes = nullptr);
-// The bytes WriteWad would write, without the node builder.
-std::optional<std::vector<uint8_t>> SerialiseWad(const WAD* wad);
 
 }  // namespace tessaly
