@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TESSALY_SCALAR_GRID_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -589,8 +589,9 @@ int32_t CellOf(int64_t v, int32_t origin, int32_t size, int32_t count) {
 template <class Reach, class Consider>
 void ScanKeptCell(const MOGVERTEXCELL& kept, int32_t x, int32_t y, Reach reach, Consider consider) {
   const MOGVERTEXBLOCK* blocks = kept.blocks.data();
-  const size_t count = static_cast<size_t>(kept.count), used = (count + 7) / 8;
-#if defined(__SSE2__)
+  const size_t count = static_cast<size_t>(kept.count);
+#if defined(__SSE2__) && !defined(TESSALY_SCALAR_GRID_SCAN)
+  const size_t used = (count + 7) / 8;
   // The bounds of up to kHeld blocks stay in registers or on the stack between the two
   // passes; a larger cell computes them again.
   constexpr size_t kHeld = 16;
@@ -662,7 +663,9 @@ void ScanKeptCell(const MOGVERTEXCELL& kept, int32_t x, int32_t y, Reach reach, 
   // A refused vertex among the nearest leaves the farther ones in the running.
   if (admit(limit) && limit < reach()) admit(reach());
 #else
-  (void)reach;
+  // Without SSE2 every kept vertex is measured exactly: the same answers in about one and a
+  // half times the time of the bounded scan above on MAP12 (the scalar grid tests build it).
+  (void)reach, (void)x, (void)y;
   for (size_t i = 0; i < count; ++i)
     consider(blocks[i / 8].index[i % 8], blocks[i / 8].x[i % 8], blocks[i / 8].y[i % 8]);
 #endif
