@@ -1,5 +1,5 @@
 // Building the texture directory of freedoom2.wad, and decoding all of its wall
-// textures (composed from their patches), flats and sprites.
+// textures (composed from their patches), flats and sprites; texture cache look-ups.
 #include <benchmark/benchmark.h>
 
 #include "foundation/text.h"
@@ -58,5 +58,24 @@ void BM_DecodeAllSprites(benchmark::State& state) { DecodeAll(state, TEXTURE_PIC
 BENCHMARK(BM_DecodeAllWallTextures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAllFlats)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAllSprites)->Unit(benchmark::kMillisecond);
+
+// Looking names up in a cache of N textures: the time must not grow with N.
+void BM_TextureCacheLookup(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  TEXCACHE cache;
+  SetTextureCacheLimit(cache, SIZE_MAX);
+  std::vector<std::u16string> names;
+  for (int i = 0; i < count; ++i) {
+    names.push_back(u"T" + IntToU16(i));
+    TexturePtr t(new TEXTURE);  // empty: only the lookup is measured
+    AddToTextureCache(cache, names.back(), std::move(t));
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(GetTextureFromCache(cache, names[i]));
+    i = (i + 7919) % names.size();
+  }
+}
+BENCHMARK(BM_TextureCacheLookup)->Arg(100)->Arg(10000);
 
 }  // namespace

@@ -7,9 +7,10 @@ bash scripts/deps.sh
 JOBS="$(nproc)"
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 
-# Cheap checks first: every include against the layer table.
+# Cheap checks first: every include against the layer table, and the formatting.
 python3 scripts/check_layers.py --self-test
 python3 scripts/check_layers.py
+bash scripts/check_format.sh
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_WERROR=ON
 cmake --build build/release -j "$JOBS"

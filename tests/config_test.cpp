@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "foundation/text.h"
+#include "support/fixtures.h"
 
 using namespace tessaly;
 namespace fs = std::filesystem;
@@ -21,12 +24,6 @@ std::vector<std::u16string> Names(const CONFIG* c) {
     return true;
   });
   return out;
-}
-
-fs::path TempDir() {
-  fs::path d = fs::temp_directory_path() / ("tessaly-config-" + std::to_string(::getpid()));
-  fs::create_directories(d);
-  return d;
 }
 
 }  // namespace
@@ -74,6 +71,38 @@ TEST(ConfigTree, NumbersAndStringsParseAsTheGrammarSays) {
     } else {
       EXPECT_EQ(ConfigGetInteger(c.get(), u"v"), k.integer);
     }
+  }
+}
+
+TEST(ConfigTree, FloatsBeyondTheRangeGiveInfinityAndFloatsBelowItGiveZero) {
+  std::string tiny = "0.", huge = "1", pastFloat = "1";  // pastFloat: a double, not a float
+  tiny.append(330, '0').append("1");
+  huge.append(400, '0').append(".5");
+  pastFloat.append(39, '0').append(".0");
+  std::string manyZeros = "0000.";
+  manyZeros.append(400, '0').append("7");
+  struct Case {
+    const std::string& digits;
+    bool negative;
+    float magnitude;
+  } cases[] = {
+      {tiny, false, 0.0f},          {tiny, true, 0.0f},      {manyZeros, false, 0.0f},
+      {huge, false, HUGE_VALF},     {huge, true, HUGE_VALF}, {pastFloat, false, HUGE_VALF},
+      {pastFloat, true, HUGE_VALF},
+  };
+  for (const Case& k : cases) {
+    std::string text = k.negative ? "f = -" : "f = ";
+    text += k.digits;
+    text += ";";
+    SCOPED_TRACE(text.substr(0, 16) + "... (" + std::to_string(text.size()) + " characters)");
+    auto c = Parse(text);
+    ASSERT_TRUE(c);
+    const CONFIG* e = ConfigFindEntry(c.get(), u"f");
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->kind, ConfigKind::Float);
+    const float f = ConfigGetFloat(c.get(), u"f");
+    EXPECT_EQ(std::fabs(f), k.magnitude);
+    EXPECT_EQ(std::signbit(f), k.negative);
   }
 }
 
@@ -195,6 +224,17 @@ TEST(ConfigTree, GettersGiveNeutralValuesAndBufferRules) {
   EXPECT_STREQ(abuf, "abcdef");
 }
 
+TEST(ConfigTree, PointersAndEightBitStringsAreStoredAsTheirKinds) {
+  auto c = ConfigCreate();
+  int target = 0;
+  ConfigSetPointer(c.get(), u"p", &target);
+  ConfigSetStringA(c.get(), u"s", "caf\xe9 \x80");
+  EXPECT_EQ(ConfigGetPointer(c.get(), u"p"), &target);
+  EXPECT_EQ(ConfigGetPointer(c.get(), u"s"), nullptr) << "a string is not a pointer";
+  EXPECT_EQ(ConfigGetPointer(c.get(), u"missing"), nullptr);
+  EXPECT_EQ(ConfigGetStringValue(c.get(), u"s"), u"caf\u00e9 \u20ac");
+}
+
 TEST(ConfigTree, SettingAStringFromItsOwnValueIsSafe) {
   auto c = ConfigCreate();
   ConfigSetString(c.get(), u"k", u"a fairly long value that lives on the heap");
@@ -219,7 +259,8 @@ TEST(ConfigFile, WritingAndReadingBackKeepsNamesKindsAndValues) {
   ConfigSetAtom(c.get(), u"atom");
   CONFIG* s = ConfigAddSubsection(c.get(), u"section");
   ConfigSetInteger(ConfigAddSubsection(s, u"deeper"), u"x", 1);
-  fs::path p = TempDir() / "roundtrip.cfg";
+  test::TempDir dir("config-roundtrip");
+  fs::path p = dir / "roundtrip.cfg";
   ASSERT_EQ(ConfigWrite(c.get(), p), 0);
   auto back = ConfigLoad(p);
   ASSERT_TRUE(back);
@@ -266,7 +307,7 @@ TEST(ConfigFile, Utf8ByteOrderMarkIsPartOfTheFirstName) {
 }
 
 TEST(ConfigFile, MissingEmptyAndUnwritableFilesFail) {
-  fs::path dir = TempDir();
+  test::TempDir dir("config-missing");
   EXPECT_FALSE(ConfigLoad(dir / "does-not-exist.cfg"));
   std::ofstream(dir / "empty.cfg").close();
   EXPECT_FALSE(ConfigLoad(dir / "empty.cfg"));
@@ -275,9 +316,8 @@ TEST(ConfigFile, MissingEmptyAndUnwritableFilesFail) {
 }
 
 TEST(ConfigFile, WriteReplacesTheFileWithoutLeavingTemporaries) {
-  fs::path dir = TempDir() / "replace";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  test::TempDir temp("config-replace");
+  const fs::path& dir = temp.path;
   auto c = ConfigCreate();
   ConfigSetInteger(c.get(), u"v", 1);
   ASSERT_EQ(ConfigWrite(c.get(), dir / "a.cfg"), 0);

@@ -82,14 +82,15 @@ MapPtr CopyMap(const MAP& map) {
   return copy;
 }
 
-// Counts and every record, editor fields included, beyond the counts too.
+// Counts and every record of the five kinds, editor fields included, beyond the counts too.
 bool SameMap(const MAP& a, const MAP& b) {
   return a.iSectors == b.iSectors && a.iLinedefs == b.iLinedefs && a.iVertices == b.iVertices &&
          a.iSidedefs == b.iSidedefs && a.iThings == b.iThings &&
          !std::memcmp(a.sectors.get(), b.sectors.get(), sizeof(SECTOR) * kMaxMapRecords) &&
          !std::memcmp(a.linedefs.get(), b.linedefs.get(), sizeof(LINEDEF) * kMaxMapRecords) &&
          !std::memcmp(a.vertices.get(), b.vertices.get(), sizeof(VERTEX) * kMaxMapRecords) &&
-         !std::memcmp(a.sidedefs.get(), b.sidedefs.get(), sizeof(SIDEDEF) * kMaxMapRecords);
+         !std::memcmp(a.sidedefs.get(), b.sidedefs.get(), sizeof(SIDEDEF) * kMaxMapRecords) &&
+         !std::memcmp(a.things.get(), b.things.get(), sizeof(THING) * kMaxMapRecords);
 }
 
 struct Click {
@@ -194,7 +195,8 @@ int32_t CountZeroLength(const MAP& map) {
 //
 //   room          a 256 x 256 square sector 0 at the origin
 //   pillar        room, with a 64 x 64 pillar (its outer sides sector 0) at (96, 96)
-//   two rooms     sectors 0 (x 0..128) and 1 (x 128..256), 128 high, sharing the wall x = 128
+//   two rooms     sectors 0 (x 0..128, ceiling 128) and 1 (x 128..256, floor 16, ceiling 96),
+//                 y 0..128, sharing the wall x = 128 (linedef 2, facing room 0; test::AddTwoRooms)
 //   island        a 64 x 64 room (sector 0) at (64, 64) in empty space
 //   island with pillar: the same, 128 x 128 at (32, 32), with a pillar at (80, 80)
 
@@ -208,18 +210,7 @@ void BuildPillar(MAP& map) {
   test::AddLoop(map, test::AddPoints(map, {{96, 96}, {160, 96}, {160, 160}, {96, 160}}), 0);
 }
 
-void BuildTwoRooms(MAP& map) {
-  const int32_t a = test::AddSectorRecord(map, {0, 128});
-  const int32_t b = test::AddSectorRecord(map, {0, 64});
-  auto v = test::AddPoints(map, {{0, 0}, {0, 128}, {128, 128}, {256, 128}, {256, 0}, {128, 0}});
-  test::AddLine(map, v[0], v[1], a);
-  test::AddLine(map, v[1], v[2], a);
-  test::AddLine(map, v[2], v[3], b);
-  test::AddLine(map, v[3], v[4], b);
-  test::AddLine(map, v[4], v[5], b);
-  test::AddLine(map, v[5], v[0], a);
-  test::AddLine(map, v[2], v[5], a, b);  // the shared wall, facing room a
-}
+void BuildTwoRooms(MAP& map) { test::AddTwoRooms(map, 128); }
 
 void BuildIsland(MAP& map) { test::AddPolygon(map, {{64, 64}, {64, 128}, {128, 128}, {128, 64}}); }
 
@@ -575,7 +566,7 @@ TEST(DrawToNewVertex, ClickOnALinedefOfTheDrawingSplitsItAndListsTheNewHalf) {
 TEST(EndDrawOperation, OverwritesTheUpperTextureOfAReusedWallThatNeedsOne) {
   MapPtr map = test::NewMap();
   BuildTwoRooms(*map);  // room 0 has the higher ceiling, the shared wall faces it
-  const int32_t wall = 6;
+  const int32_t wall = 2;
   FillTexNameBufferA(map->sidedefs[map->linedefs[wall].s1].upper, "OLDTX");
   FillTexNameBufferA(map->sidedefs[map->linedefs[wall].s1].middle, "KEEPME");
   const DrawResult r = Draw(*map, {{128, 128}, {128, 0}, {128, 0, 0}});
@@ -613,71 +604,99 @@ TEST(EndDrawOperation, EmptyDefaultTextureLeavesTheSlotAsItWas) {
   for (int32_t l = 0; l < 4; ++l) EXPECT_EQ(Name8(map->sidedefs[map->linedefs[l].s1].middle), "-");
 }
 
-TEST(CreatePolygonalSector, FourSidesLieOnTheSquareTheFlagAsks) {
-  struct Case {
-    bool radiusToVertices;
-    int32_t corner;
+// Rectangles and regular polygons: each a drawing ended at once, leaving its sector and
+// no drawing state behind.
+TEST(CreateShape, RectanglesAndPolygonsMakeTheirSectorAndEndTheDrawing) {
+  using Shape = std::function<bool(MAP&, DRAWOP&, const CONFIG*)>;
+  auto polygon = [](int32_t x, int32_t y, int32_t radius, int32_t sides, bool toVertices, int32_t grid) {
+    return [=](MAP& map, DRAWOP& op, const CONFIG* options) {
+      return CreatePolygonalSector(map, x, y, radius, sides, toVertices, op, options, "", grid > 0, grid,
+                                   grid, 0, 0, {});
+    };
   };
-  for (const Case c : {Case{false, 64}, Case{true, 45}}) {
-    SCOPED_TRACE(c.radiusToVertices ? "radius to vertices" : "radius to sides");
+  struct Case {
+    const char* what;
+    void (*build)(MAP&);
+    Shape shape;
+    int32_t sectors;                // afterwards
+    Point probe;                    // inside the new sector
+    Loop boundary = {};             // of the new sector, when given
+    int32_t gridStep = 0;           // every vertex on this grid, when given
+    Point firstVertex = {-1, -1};   // where the first new vertex lies, when given
+    std::vector<Point> empty = {};  // points in no sector afterwards
+    int32_t newVertices = -1;       // how many vertices the shape adds, when given
+  };
+  const std::vector<Case> cases = {
+      {"four sides, the radius to the middle of each side",
+       BuildEmpty,
+       polygon(1000, 2000, 64, 4, false, 0),
+       1,
+       {1000, 2000},
+       {{936, 1936}, {936, 2064}, {1064, 2064}, {1064, 1936}}},
+      {"four sides, the radius to the vertices",
+       BuildEmpty,
+       polygon(1000, 2000, 64, 4, true, 0),
+       1,
+       {1000, 2000},
+       {{955, 1955}, {955, 2045}, {1045, 2045}, {1045, 1955}}},
+      {"six sides snapped to a grid of 32", BuildEmpty, polygon(0, 0, 100, 6, true, 32), 1, {0, 0}, {}, 32},
+      {"many sides around a pillar in a room",
+       BuildPillar,
+       polygon(128, 128, 60, 32, true, 0),
+       2,
+       {128, 72},
+       {},
+       0,
+       {-1, -1},
+       {{128, 128}}},
+      {"a rectangle, clockwise from the top left",
+       BuildRoom,
+       [](MAP& map, DRAWOP& op, const CONFIG* options) {
+         return CreateRectangularSector(map, {32, 96, 96, 32}, op, options, "", {});
+       },
+       2,
+       {64, 64},
+       {{32, 32}, {32, 96}, {96, 96}, {96, 32}},
+       0,
+       {32, 96}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     MapPtr map = test::NewMap();
+    c.build(*map);
+    const int32_t oldVertices = map->iVertices, oldSectors = map->iSectors;
     ConfigPtr options = MapOptions();
     DRAWOP op;
-    ASSERT_TRUE(CreatePolygonalSector(*map, 1000, 2000, 64, 4, c.radiusToVertices, op, options.get(), "",
-                                      false, 0, 0, 0, 0, {}));
-    const int32_t k = c.corner;
-    EXPECT_EQ(
-        test::SectorLoops(*map, 0),
-        test::NormalisedLoops(
-            {{{1000 - k, 2000 - k}, {1000 - k, 2000 + k}, {1000 + k, 2000 + k}, {1000 + k, 2000 - k}}}));
-    EXPECT_EQ(map->iVertices, 4);
-    // Clockwise: every linedef has its one sidedef in front, facing in.
-    for (int32_t l = 0; l < map->iLinedefs; ++l) EXPECT_FALSE(SidedefExists(*map, map->linedefs[l].s2));
+    ASSERT_TRUE(c.shape(*map, op, options.get()));
     EXPECT_TRUE(test::MapIsConsistent(*map));
     EXPECT_TRUE(test::SectorsAreConsistent(*map));
+    EXPECT_EQ(map->iSectors, c.sectors);
+    const int32_t made = test::SectorByHalfLine(*map, c.probe.x, c.probe.y);
+    EXPECT_GE(made, oldSectors) << "the probe lies in a new sector";
+    if (!c.boundary.empty()) {
+      EXPECT_EQ(test::SectorLoops(*map, made), test::NormalisedLoops({c.boundary}));
+    }
+    for (int32_t v = oldVertices; c.gridStep > 0 && v < map->iVertices; ++v) {
+      EXPECT_EQ(map->vertices[v].x % c.gridStep, 0) << "vertex " << v;
+      EXPECT_EQ(map->vertices[v].y % c.gridStep, 0) << "vertex " << v;
+    }
+    if (c.firstVertex.x >= 0) {
+      EXPECT_EQ(map->vertices[oldVertices].x, c.firstVertex.x);
+      EXPECT_EQ(map->vertices[oldVertices].y, c.firstVertex.y);
+    }
+    for (const Point& p : c.empty) EXPECT_EQ(test::SectorByNearestLinedef(*map, p.x, p.y), -1);
+    if (c.newVertices >= 0) {
+      EXPECT_EQ(map->iVertices - oldVertices, c.newVertices);
+    }
+    if (oldSectors == 0) {
+      // Drawn clockwise in empty space: every linedef has its one sidedef in front, facing in.
+      for (int32_t l = 0; l < map->iLinedefs; ++l) EXPECT_FALSE(SidedefExists(*map, map->linedefs[l].s2));
+    } else {
+      EXPECT_TRUE(test::SectorAtPoint(*map, 10, 10, 0)) << "the room around keeps its sector";
+    }
+    EXPECT_TRUE(op.lines.empty());
+    EXPECT_FALSE(op.vertexGrid);
   }
-}
-
-TEST(CreatePolygonalSector, SnapsCornersToTheGrid) {
-  MapPtr map = test::NewMap();
-  ConfigPtr options = MapOptions();
-  DRAWOP op;
-  ASSERT_TRUE(CreatePolygonalSector(*map, 0, 0, 100, 6, true, op, options.get(), "", true, 32, 32, 0, 0, {}));
-  for (int32_t v = 0; v < map->iVertices; ++v) {
-    EXPECT_EQ(map->vertices[v].x % 32, 0);
-    EXPECT_EQ(map->vertices[v].y % 32, 0);
-  }
-  EXPECT_TRUE(test::SectorsAreConsistent(*map));
-}
-
-TEST(CreatePolygonalSector, ManySidesAroundAPillarInARoom) {
-  MapPtr map = test::NewMap();
-  BuildPillar(*map);
-  ConfigPtr options = MapOptions();
-  DRAWOP op;
-  ASSERT_TRUE(
-      CreatePolygonalSector(*map, 128, 128, 60, 32, true, op, options.get(), "", false, 0, 0, 0, 0, {}));
-  EXPECT_TRUE(test::MapIsConsistent(*map));
-  EXPECT_TRUE(test::SectorsAreConsistent(*map));
-  EXPECT_EQ(map->iSectors, 2);
-  EXPECT_TRUE(test::SectorAtPoint(*map, 128, 72, 1));
-  EXPECT_TRUE(test::SectorAtPoint(*map, 10, 10, 0));
-  EXPECT_EQ(test::SectorByNearestLinedef(*map, 128, 128), -1);
-}
-
-TEST(CreateRectangularSector, DrawsTheRectangleClockwiseFromTheTopLeft) {
-  MapPtr map = test::NewMap();
-  BuildRoom(*map);
-  ConfigPtr options = MapOptions();
-  DRAWOP op;
-  ASSERT_TRUE(CreateRectangularSector(*map, {32, 96, 96, 32}, op, options.get(), "", {}));
-  EXPECT_EQ(test::SectorLoops(*map, 1), test::NormalisedLoops({{{32, 32}, {32, 96}, {96, 96}, {96, 32}}}));
-  EXPECT_EQ(map->vertices[4].x, 32);
-  EXPECT_EQ(map->vertices[4].y, 96);
-  EXPECT_TRUE(test::MapIsConsistent(*map));
-  EXPECT_TRUE(test::SectorsAreConsistent(*map));
-  EXPECT_TRUE(op.lines.empty());
-  EXPECT_FALSE(op.vertexGrid);
 }
 
 // Shapes that cannot enclose anything are refused without touching the map.
@@ -889,7 +908,12 @@ TEST(PropagateNewSector, EndsOnEverySideOfADamagedMap) {
       const int32_t s = AddSector(*map);
       DYNAMICINTARRAY given;
       PropagateNewSector(*map, table, l, side, s, &given);
-      EXPECT_GE(given.count(), 0);
+      // Each side at most once, and every sidedef it reports now names the new sector.
+      EXPECT_LE(given.count(), 2 * map->iLinedefs);
+      for (int32_t sd : given.items) {
+        ASSERT_TRUE(SidedefExists(*map, sd));
+        EXPECT_EQ(map->sidedefs[sd].sector, s);
+      }
     }
   }
   EXPECT_TRUE(test::MapIsConsistent(*map));
@@ -951,11 +975,11 @@ TEST(FindLoopFromLine, TracesARoomEndingWithTheStartLine) {
     std::set<int32_t> lines;
   };
   const std::vector<Case> cases = {
-      {0, 0, -1, {0, 1, 6, 5}},        // room 0 from its west wall
-      {6, 1, -1, {2, 3, 4, 6}},        // room 1 from the shared wall's back
-      {6, 1, 1, {2, 3, 4, 6}},         // the same, every side of sector 1
-      {6, 1, 0, {}},                   // no loop of sector 0 on that side
-      {0, 1, -1, {0, 1, 2, 3, 4, 5}},  // the outside, around both rooms
+      {0, 0, -1, {0, 1, 2, 3}},        // room 0 from its west wall
+      {2, 1, -1, {2, 4, 5, 6}},        // room 1 from the shared wall's back
+      {2, 1, 1, {2, 4, 5, 6}},         // the same, every side of sector 1
+      {2, 1, 0, {}},                   // no loop of sector 0 on that side
+      {0, 1, -1, {0, 1, 3, 4, 5, 6}},  // the outside, around both rooms
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("linedef " + std::to_string(c.linedef) + " side " + std::to_string(c.side));
@@ -1002,16 +1026,16 @@ TEST(DrawSettingsFromConfig, ReadsTheEditorKeysWithDefaults) {
   EXPECT_EQ(s.newsecfront, 1);
 }
 
-TEST(DrawSettingsFromEditorConfig, ComesFromTheLoadedEditorConfiguration) {
+TEST(DrawSettingsFromConfig, ComesFromTheLoadedEditorConfiguration) {
   test::OptionsEnv env;
-  DRAWSETTINGS none = DrawSettingsFromEditorConfig();
+  DRAWSETTINGS none = DrawSettingsFromConfig(g_lpcfgMain.get());
   EXPECT_EQ(none.autostitchdistance, 2);
   EXPECT_EQ(none.linesplitdistance, 2);
   EXPECT_EQ(none.newsecfront, 0);
   ASSERT_EQ(LoadMainConfigurationFile(), 1);
   ConfigSetInteger(g_lpcfgMain.get(), u"linesplitdistance", 5);
   ConfigSetInteger(g_lpcfgMain.get(), u"newsecfront", 1);
-  DRAWSETTINGS loaded = DrawSettingsFromEditorConfig();
+  DRAWSETTINGS loaded = DrawSettingsFromConfig(g_lpcfgMain.get());
   EXPECT_EQ(loaded.autostitchdistance, 2);
   EXPECT_EQ(loaded.linesplitdistance, 5);
   EXPECT_EQ(loaded.newsecfront, 1);
@@ -1034,15 +1058,6 @@ TEST(PopDrawOpState, RestoresTheCountsOfTheLastPush) {
 
 // ---------------------------------------------------------------------------------
 // Real geometry: freedoom2 MAP01.
-
-ConfigPtr DoomMapLumps() {
-  ConfigPtr config = ConfigCreate();
-  CONFIG* names = ConfigAddSubsection(config.get(), u"maplumpnames");
-  for (const char16_t* name : {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS",
-                               u"NODES", u"SECTORS", u"REJECT", u"BLOCKMAP"})
-    ConfigSetAtom(names, name);
-  return config;
-}
 
 MapPtr LoadMap(const std::filesystem::path& path, const char* name) {
   WadPtr wad = OpenWad(path);
@@ -1092,7 +1107,7 @@ class RealMapDrawing : public ::testing::TestWithParam<RealDrawing> {};
 
 TEST_P(RealMapDrawing, PassesBothChecksSavesBuildsNodesAndLoadsAgain) {
   const RealDrawing& d = GetParam();
-  MapPtr map = LoadMap(test::FreedoomWad("freedoom2.wad"), "MAP01");
+  MapPtr map = test::LoadFreedoomMap("freedoom2.wad", "MAP01");
   ASSERT_TRUE(map);
   const MapPtr before = CopyMap(*map);
   const DrawResult r = Draw(*map, d.clicks);
@@ -1115,7 +1130,7 @@ TEST_P(RealMapDrawing, PassesBothChecksSavesBuildsNodesAndLoadsAgain) {
 
   test::TempDir dir("drawing");
   WadPtr wad = CreateWad();
-  ConfigPtr game = DoomMapLumps();
+  ConfigPtr game = test::MapLumpNamesConfig();
   ASSERT_TRUE(UpdateMapToWadStructure(map.get(), wad.get(), "MAP01", game.get()));
   ASSERT_TRUE(WriteWad(wad.get(), dir / "drawn.wad"));
   ASSERT_EQ(RunNodeBuilder(dir / "drawn.wad", dir / "built.wad"), 0);
@@ -1403,7 +1418,7 @@ TEST(DrawingProperty, RandomPolygonsAcrossRoomsKeepEverySectorSound) {
 }
 
 TEST(DrawingProperty, RandomPolygonsInRealRoomsKeepTheTouchedSectorsSound) {
-  const MapPtr original = LoadMap(test::FreedoomWad("freedoom2.wad"), "MAP01");
+  const MapPtr original = test::LoadFreedoomMap("freedoom2.wad", "MAP01");
   ASSERT_TRUE(original);
   const size_t crossingsBefore = CrossingLinedefs(*original).size();
   std::mt19937 rng(1);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ TEST(EditingGeometry, NearestPointStaysOneUnitInsideTheEnds) {
   }
   EXPECT_FLOAT_EQ(distance_to_line(0, 0, 100, 0, 150, 0), 51.0f);
   EXPECT_FLOAT_EQ(distancei(0, 0, 3, 4), 5.0f);
+  EXPECT_FLOAT_EQ(distancef(-1.5f, 0, 1.5f, 4), 5.0f);
 }
 
 TEST(EditingGeometry, SideOfLineIsNegativeOnTheRight) {
@@ -243,28 +245,39 @@ TEST(EditingGeometry, LinedefMeasures) {
   AddLine(*map, v[0], v[1], -1);  // 0: east
   AddLine(*map, v[0], v[3], -1);  // 1: length 5
   AddLine(*map, v[1], v[4], -1);  // 2: (10,0)-(20,20)
-  double x, y;
-  GetLineSideSpot(*map, 0, 0, 1.0, x, y);
-  EXPECT_DOUBLE_EQ(x, 5.0);
-  EXPECT_DOUBLE_EQ(y, -1.0);
-  GetLineSideSpot(*map, 0, 1, 0.5, x, y);
-  EXPECT_DOUBLE_EQ(y, 0.5);
-  EXPECT_EQ(LinedefLength(*map, 1), 5);
-  EXPECT_DOUBLE_EQ(LinedefAngleV1(*map, 0), 0.0);
-  EXPECT_DOUBLE_EQ(LinedefAngleV2(*map, 0), std::numbers::pi);
-  EXPECT_DOUBLE_EQ(LinedefXAtY(*map, 2, 10), 15.0);
-  EXPECT_DOUBLE_EQ(LinedefXAtY(*map, 0, 10), 0.0);
-  // Equal heights: bottom is the second vertex, top the first.
-  EXPECT_EQ(GetBottomVertex(*map, 0), v[1]);
-  EXPECT_EQ(GetTopVertex(*map, 0), v[0]);
-  EXPECT_EQ(GetBottomVertex(*map, 2), v[1]);
-  EXPECT_EQ(GetTopVertex(*map, 2), v[4]);
-  EXPECT_TRUE(LeftSideOfLinedef(*map, 2));
-  EXPECT_FALSE(LeftSideOfLinedef(*map, 0));
-  EXPECT_TRUE(point_near_line(0, 0, 10, 0, 12, 2, 2));
-  EXPECT_FALSE(point_near_line(0, 0, 10, 0, 12.5, 0, 2));
-  EXPECT_TRUE(PtInFRect(1, 2, FRECT{1, 2, 3, 4}));
-  EXPECT_FALSE(PtInFRect(1, 4.5f, FRECT{1, 2, 3, 4}));
+  auto spot = [&](int32_t linedef, int side, double distance, bool wantY) {
+    double x, y;
+    GetLineSideSpot(*map, linedef, side, distance, x, y);
+    return wantY ? y : x;
+  };
+  struct Case {
+    const char* what;
+    double got, expected;
+  } cases[] = {
+      {"front spot x", spot(0, 0, 1.0, false), 5.0},
+      {"front spot y: below an eastward line", spot(0, 0, 1.0, true), -1.0},
+      {"back spot y", spot(0, 1, 0.5, true), 0.5},
+      {"length", double(LinedefLength(*map, 1)), 5.0},
+      {"angle leaving the first vertex", LinedefAngleV1(*map, 0), 0.0},
+      {"angle leaving the second vertex", LinedefAngleV2(*map, 0), std::numbers::pi},
+      {"x at a height", LinedefXAtY(*map, 2, 10), 15.0},
+      {"x at a height of a horizontal line", LinedefXAtY(*map, 0, 10), 0.0},
+      // Equal heights: bottom is the second vertex, top the first.
+      {"bottom vertex, equal heights", double(GetBottomVertex(*map, 0)), double(v[1])},
+      {"top vertex, equal heights", double(GetTopVertex(*map, 0)), double(v[0])},
+      {"bottom vertex", double(GetBottomVertex(*map, 2)), double(v[1])},
+      {"top vertex", double(GetTopVertex(*map, 2)), double(v[4])},
+      {"first vertex lower: the left side", double(LeftSideOfLinedef(*map, 2)), 1.0},
+      {"equal heights: not the left side", double(LeftSideOfLinedef(*map, 0)), 0.0},
+      {"near a line within the tolerance", double(point_near_line(0, 0, 10, 0, 12, 2, 2)), 1.0},
+      {"past the tolerance", double(point_near_line(0, 0, 10, 0, 12.5, 0, 2)), 0.0},
+      {"a rectangle's corner is inside", double(PtInFRect(1, 2, FRECT{1, 2, 3, 4})), 1.0},
+      {"beyond its bottom", double(PtInFRect(1, 4.5f, FRECT{1, 2, 3, 4})), 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DOUBLE_EQ(c.got, c.expected);
+  }
 }
 
 // ---------------------------------------------------------------------------------
@@ -549,26 +562,12 @@ TEST(EditingLinedefs, FindersUseExactPositionsAndLowestIndices) {
 // ---------------------------------------------------------------------------------
 // Deletion
 
-// Two rooms sharing the linedef x = 64:
-//   (0,64)--(64,64)--(128,64)
-//     |  A    |    B    |
-//   (0,0)---(64,0)---(128,0)
+// Two rooms A and B sharing the linedef 2 at x = 64 (test::AddTwoRooms).
 struct TwoRooms {
   MapPtr map = NewMap();
-  int32_t a, b;
-  std::vector<int32_t> v;
-  TwoRooms() {
-    a = AddSectorRecord(*map, {.floor = 0, .ceiling = 128});
-    b = AddSectorRecord(*map, {.floor = 16, .ceiling = 96});
-    v = AddPoints(*map, {{0, 0}, {0, 64}, {64, 64}, {64, 0}, {128, 64}, {128, 0}});
-    AddLine(*map, v[0], v[1], a);     // 0
-    AddLine(*map, v[1], v[2], a);     // 1
-    AddLine(*map, v[2], v[3], a, b);  // 2 shared
-    AddLine(*map, v[3], v[0], a);     // 3
-    AddLine(*map, v[2], v[4], b);     // 4
-    AddLine(*map, v[4], v[5], b);     // 5
-    AddLine(*map, v[5], v[3], b);     // 6
-  }
+  test::TwoRooms rooms = test::AddTwoRooms(*map, 64);
+  int32_t a = rooms.a, b = rooms.b;
+  std::vector<int32_t> v = rooms.vertices;
 };
 
 TEST(EditingDelete, DeletingAVertexDeletesItsLinedefsAndSidedefsButNoSector) {
@@ -911,15 +910,14 @@ TEST(EditingSummaries, RectanglesCoverVerticesAndThings) {
   EXPECT_EQ(rect.right, 100);
   EXPECT_EQ(rect.top, 300);
   EXPECT_EQ(rect.bottom, -7);
-  SELECTION_LIST vertices, things;
-  SELECTION_SET selection{nullptr, nullptr, &vertices, &things};
+  SELECTION_SET selection;
   GetSelectionRect(*map, selection, rect);
   EXPECT_EQ(rect.left | rect.top | rect.right | rect.bottom, 0);
-  vertices.items = {0};
+  selection.vertices.items = {0};
   GetSelectionRect(*map, selection, rect);
   EXPECT_EQ(rect.left, 10);
   EXPECT_EQ(rect.right, 10);
-  things.items = {0};
+  selection.things.items = {0};
   GetSelectionRect(*map, selection, rect);
   EXPECT_EQ(rect.right, 100);
   EXPECT_EQ(rect.top, 300);
@@ -945,36 +943,46 @@ TEST(EditingSummaries, AdjacentHeightsComeFromUnselectedNeighbours) {
   EXPECT_FALSE(GetAdjacentSectorHeightRange(map, hc, lc, hf, lf));
 }
 
-TEST(EditingSummaries, PredicatesAndNameBuffers) {
+TEST(EditingSummaries, SectorPredicates) {
   TwoRooms r;
   MAP& map = *r.map;
   EXPECT_FALSE(SectorsEqual(map, r.a, r.b));
   map.sectors[r.b] = map.sectors[r.a];
   map.sectors[r.b].selected = 1;
-  EXPECT_TRUE(SectorsEqual(map, r.a, r.b));
+  EXPECT_TRUE(SectorsEqual(map, r.a, r.b)) << "the selected mark is not a wad field";
   map.sectors[r.a].hceiling = -1;
   EXPECT_TRUE(SectorHasNegativeHeight(map, r.a));
   EXPECT_FALSE(SectorHasNegativeHeight(map, r.b));
-  char field[8];
-  std::memset(field, 'x', 8);
-  FillTexNameBufferA(field, "ab");
-  EXPECT_EQ(std::string(field, 8), std::string("ab\0\0\0\0\0\0", 8));
-  FillTexNameBufferW(field, u"LONGNAME99\u00e9");
-  EXPECT_EQ(std::string(field, 8), "LONGNAME");
-  FillTexNameBufferW(field, u"\u00e9T");
-  EXPECT_EQ(std::string(field, 3), std::string("\xe9T\0", 3));
+}
+
+TEST(EditingSummaries, NameBuffersAreZeroPaddedAndCutAtEightBytes) {
+  struct Case {
+    const char* what;
+    std::u16string name;
+    bool wide;
+    std::string field;
+  } cases[] = {
+      {"short", u"ab", false, std::string("ab\0\0\0\0\0\0", 8)},
+      {"long and wide", u"LONGNAME99\u00e9", true, "LONGNAME"},
+      {"wide to Windows-1252", u"\u00e9T", true, std::string("\xe9T\0\0\0\0\0\0", 8)},
+      {"empty", u"", false, std::string(8, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char field[8];
+    std::memset(field, 'x', 8);
+    if (c.wide)
+      FillTexNameBufferW(field, c.name);
+    else
+      FillTexNameBufferA(field, U16ToAnsi(c.name));
+    EXPECT_EQ(std::string(field, 8), c.field);
+  }
 }
 
 // ---------------------------------------------------------------------------------
 // A real map
 
-MapPtr LoadMap12(unsigned flags) {
-  WadPtr wad = OpenWad(test::FreedoomWad("freedoom2.wad"));
-  if (!wad) return nullptr;
-  MapPtr map = AllocateMapStructure();
-  if (MapLoad(map.get(), wad.get(), "MAP12", flags) != MAPLOAD_OK) return nullptr;
-  return map;
-}
+MapPtr LoadMap12(unsigned flags) { return test::LoadFreedoomMap("freedoom2.wad", "MAP12", flags); }
 
 template <class T>
 void ExpectSameDiskRecords(const T* a, const T* b, int32_t count, size_t size, const char* what) {
@@ -1048,8 +1056,29 @@ TEST(EditingFreedoom, Map12SummariesAgreeWithABruteForceReading) {
     ASSERT_EQ(RequiredTextures(*map, i, "F_SKY1"), s.hceiling != s.hfloor ? TEX_FRONT_MIDDLE : 0)
         << "linedef " << i;
   }
-  EXPECT_NE(CreateUsedTexturesConfig(*map), nullptr);
-  EXPECT_GT(NextUnusedTag(*map), 0);
+  // The distinct wall texture names, read straight from the sidedefs.
+  std::set<std::string> walls;
+  for (int32_t i = 0; i < map->iSidedefs; ++i)
+    for (const char* field : {map->sidedefs[i].upper, map->sidedefs[i].middle, map->sidedefs[i].lower}) {
+      const std::string name(field, strnlen(field, 8));
+      if (!name.empty() && name != "-") walls.insert(name);
+    }
+  ConfigPtr used = CreateUsedTexturesConfig(*map);
+  ASSERT_NE(used, nullptr);
+  std::set<std::string> listed;
+  ConfigIterate(used.get(), [&](CONFIG& e) {
+    listed.insert(U16ToAnsi(e.name));
+    return true;
+  });
+  EXPECT_EQ(listed, walls);
+  // The next tag: counting up from the smallest tag in use to the first one free.
+  std::set<int32_t> tags;
+  for (int32_t i = 0; i < map->iSectors; ++i) tags.insert(static_cast<uint16_t>(map->sectors[i].tag));
+  for (int32_t i = 0; i < map->iLinedefs; ++i) tags.insert(static_cast<uint16_t>(map->linedefs[i].tag));
+  int32_t next = *tags.begin();
+  while (tags.count(next)) ++next;
+  ASSERT_LE(next, 32767) << "MAP12's tags stay small";
+  EXPECT_EQ(NextUnusedTag(*map), next);
   EXPECT_TRUE(MapIsConsistent(*map));
 }
 

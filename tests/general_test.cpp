@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -64,25 +65,55 @@ TEST(SelectionList, AddKeepsEachValueOnceWithTheLatestLast) {
   EXPECT_TRUE(ExistsInSelectionList(repeated, 3));
 }
 
-TEST(Arithmetic, RoundingColourSwapAndSearch) {
-  EXPECT_EQ(Round(2.5), 3);
-  EXPECT_EQ(Round(-2.5), -3);
-  EXPECT_EQ(Round(-0.5), -1);
-  EXPECT_EQ(Round(0.49), 0);
-  EXPECT_EQ(Round(1e20), 2147483647);
-  EXPECT_EQ(Round(-1e20), -2147483647 - 1);
-  EXPECT_EQ(Log2Floor(0), -1);
-  EXPECT_EQ(Log2Floor(1), 0);
-  EXPECT_EQ(Log2Floor(3), 1);
-  EXPECT_EQ(Log2Floor(0x80000000u), 31);
-  EXPECT_EQ(RGBQUADToCOLORREF(0x281E140Au), 0x000A141Eu);  // bytes 10,20,30,40 -> 30,20,10,0
-  const uint8_t buf[] = {1, 2, 3};
+TEST(DynamicIntArray, AddsInOrderSortsAndClearsKeepingItsStorage) {
+  DYNAMICINTARRAY a;
+  InitialiseDynamicIntArray(a, 16);
+  for (int32_t v : {5, -3, 9, -3}) AddToDynamicIntArray(a, v);
+  EXPECT_EQ(a.items, (std::vector<int32_t>{5, -3, 9, -3}));
+  SortDynamicIntArray(a);
+  EXPECT_EQ(a.items, (std::vector<int32_t>{-3, -3, 5, 9}));
+  const size_t capacity = a.items.capacity();
+  ClearDynamicIntArray(a);
+  EXPECT_EQ(a.count(), 0);
+  EXPECT_EQ(a.items.capacity(), capacity);
+}
+
+TEST(Arithmetic, RoundingHalvesAwayFromZeroAndSaturating) {
+  struct Case {
+    double x;
+    int32_t rounded;
+  } cases[] = {
+      {2.5, 3},           {-2.5, -3},
+      {-0.5, -1},         {0.49, 0},
+      {1e20, 2147483647}, {-1e20, -2147483647 - 1},
+      {NAN, 0},           {2147483647.4, 2147483647},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Round(c.x), c.rounded) << c.x;
+}
+
+TEST(Arithmetic, SmallHelpers) {
+  struct Log2 {
+    uint32_t n;
+    int log;
+  } logs[] = {{0, -1}, {1, 0}, {3, 1}, {0x80000000u, 31}};
+  for (const Log2& c : logs) EXPECT_EQ(Log2Floor(c.n), c.log) << c.n;
+  // Bytes 10, 20, 30, 40 -> 30, 20, 10, 0, and back without the top byte.
+  EXPECT_EQ(RGBQUADToCOLORREF(0x281E140Au), 0x000A141Eu);
+  EXPECT_EQ(COLORREFToRGBQUAD(0x000A141Eu), 0x001E140Au);
+  const uint8_t buf[] = {1, 2, 3}, needle[] = {2, 3};
   EXPECT_TRUE(BufferSearch(buf, buf, 3, 3));
-  EXPECT_FALSE(BufferSearch(buf, buf, 2, 3));
-  const uint8_t needle[] = {2, 3};
+  EXPECT_FALSE(BufferSearch(buf, buf, 2, 3)) << "a needle longer than the buffer";
   EXPECT_TRUE(BufferSearch(buf, needle, 3, 2));
-  EXPECT_EQ(CompareInt32(-2147483647 - 1, 2147483647), -1);
-  EXPECT_EQ(CompareInt32(2147483647, -2147483647 - 1), 1);
+  struct Compare {
+    int64_t a, b;
+    int result;
+  } compares[] = {{-2147483647 - 1, 2147483647, -1}, {2147483647, -2147483647 - 1, 1}, {5, 5, 0}};
+  for (const Compare& c : compares) {
+    EXPECT_EQ(CompareInt32(static_cast<int32_t>(c.a), static_cast<int32_t>(c.b)), c.result);
+  }
+  EXPECT_EQ(CompareUInt16(0, 65535), -1);
+  EXPECT_EQ(CompareUInt16(65535, 0), 1);
+  EXPECT_EQ(CompareUInt16(7, 7), 0);
 }
 
 TEST(Text, EveryAnsiByteSurvivesARoundTrip) {
@@ -117,6 +148,14 @@ TEST(Paths, SameFileThroughAnotherFormOfItsPath) {
   fs::remove_all(dir);
 }
 
+TEST(Paths, TheUtf16FormKeepsEveryByteAndAbsoluteFormsStartAtTheRoot) {
+  const fs::path name = "/tmp/caf\xc3\xa9/\xe2\x82\xac.wad";
+  EXPECT_EQ(PathToU16(name), u"/tmp/caf\u00e9/\u20ac.wad");
+  EXPECT_EQ(U16ToPath(PathToU16(name)), name);
+  EXPECT_EQ(AbsolutePath("/already/there"), fs::path("/already/there"));
+  EXPECT_EQ(AbsolutePath("x.wad"), fs::current_path() / "x.wad");
+}
+
 TEST(Messages, StringTableMessageBoxesAndDie) {
   test::ScriptedHost script;
   test::ScopedScriptedHost guard(script);
@@ -131,4 +170,6 @@ TEST(Messages, StringTableMessageBoxesAndDie) {
   EXPECT_EQ(script.messages[1].style, static_cast<unsigned>(MB_OK | MB_ICONERROR));
   EXPECT_EQ(script.quitCode, 1);
   EXPECT_EQ(FormatMessage(u"%s has %d%%", {u"MAP01", u"5"}), u"MAP01 has 5%");
+  HostBeep();
+  EXPECT_EQ(script.beeps, 1);
 }

@@ -84,7 +84,7 @@ class RealPrograms : public ::testing::Test {
   void SetUp() override {
     for (const fs::path& p : {kChocolateDoom, kXvfbRun, test::FreedoomWad("freedoom2.wad")})
       if (!fs::exists(p)) GTEST_SKIP() << p << " is not installed";
-    InitOpenWadsList();
+    InitOpenWadsList(wads);
     doom2 = GetMapConfigByID(u"Doom 2");
     ASSERT_NE(doom2, nullptr);
     // The node builder the editor finds by default on this system.
@@ -93,14 +93,14 @@ class RealPrograms : public ::testing::Test {
     ASSERT_FALSE(nb.binary.empty()) << "zdbsp is not on the path";
     test::SetNodebuilder(nb.binary, nb.arguments);
 
-    iwad = LoadWad(test::FreedoomWad("freedoom2.wad"));
+    iwad = LoadWad(wads, test::FreedoomWad("freedoom2.wad"));
     ASSERT_GE(iwad, 0);
     map = AllocateMapStructure();
-    ASSERT_EQ(MapLoad(map.get(), iwad, "MAP01",
+    ASSERT_EQ(MapLoad(wads, map.get(), iwad, "MAP01",
                       ConfigGetInteger(doom2, u"thingeffectnybble") ? MLF_EDIT_THINGNYBBLE : MLF_EDIT),
               MAPLOAD_OK);
   }
-  void TearDown() override { InitOpenWadsList(); }
+  void TearDown() override { InitOpenWadsList(wads); }
 
   // Chocolate Doom in a virtual display, in a process group of its own.
   pid_t StartChocolateDoom(const fs::path& pwad) {
@@ -118,6 +118,7 @@ class RealPrograms : public ::testing::Test {
   test::ScopedEnv tmpdir{"TMPDIR", dir.path.native()};
   test::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
   test::ScopedMainConfig main;
+  OPENWADS wads{g_lpcfgMain.get()};
   test::ScriptedHost script;
   test::ScopedScriptedHost host{script};
   CONFIG* doom2 = nullptr;
@@ -127,11 +128,11 @@ class RealPrograms : public ::testing::Test {
 
 TEST_F(RealPrograms, FreedoomMap01SavedWithZdbspNodesIsReadBackByZdbspAndPlayedByChocolateDoom) {
   const fs::path saved = dir / "map01.wad";
-  int32_t id = NewWad();
-  ASSERT_TRUE(UpdateMap(map.get(), id, "MAP01", doom2));
+  int32_t id = NewWad(wads);
+  ASSERT_TRUE(UpdateMap(wads, map.get(), id, "MAP01", doom2));
   ConfigPtr maps = ConfigCreate();
   ConfigSetAtom(maps.get(), u"MAP01");
-  ASSERT_EQ(SaveWadAs(id, saved, maps.get()), SAVEWAD_OK);
+  ASSERT_EQ(SaveWadAs(wads, id, saved, maps.get()), SAVEWAD_OK);
   EXPECT_TRUE(script.messages.empty()) << U16ToUtf8(script.messages.at(0).text);
 
   WadPtr wad = OpenWad(saved);
@@ -141,7 +142,7 @@ TEST_F(RealPrograms, FreedoomMap01SavedWithZdbspNodesIsReadBackByZdbspAndPlayedB
     EXPECT_GT(MapLumpLength(wad.get(), "MAP01", lump), 0);
   }
   // The registry's own copy now reads the nodes from the new file too.
-  EXPECT_GT(MapLumpLength(GetWad(id), "MAP01", "NODES"), 0);
+  EXPECT_GT(MapLumpLength(GetWad(wads, id), "MAP01", "NODES"), 0);
 
   // zdbsp reads the wad back.
   const fs::path zdbsp =
@@ -170,9 +171,9 @@ TEST_F(RealPrograms, FreedoomMap01SavedWithZdbspNodesIsReadBackByZdbspAndPlayedB
 TEST_F(RealPrograms, ChocolateDoomEndsAtOnceOnTheSameMapWithoutNodes) {
   // The check above means something only if a broken map ends the game.
   const fs::path bare = dir / "nonodes.wad";
-  int32_t id = NewWad();
-  ASSERT_TRUE(UpdateMap(map.get(), id, "MAP01", doom2));
-  ASSERT_EQ(SaveWadAs(id, bare, nullptr), SAVEWAD_OK);
+  int32_t id = NewWad(wads);
+  ASSERT_TRUE(UpdateMap(wads, map.get(), id, "MAP01", doom2));
+  ASSERT_EQ(SaveWadAs(wads, id, bare, nullptr), SAVEWAD_OK);
 
   pid_t game = StartChocolateDoom(bare);
   ASSERT_GT(game, 0);
@@ -201,7 +202,7 @@ TEST_F(RealPrograms, TheTestFlowStartsChocolateDoomOnATemporaryWadAndDeletesItAf
                          "exec " +
                              kXvfbRun.native() + " -a " + kChocolateDoom.native() + " \"$@\"\n");
 
-  CONFIG* gameOptions = GetOptionsForGame(doom2);
+  CONFIG* gameOptions = GetOptionsForGame(g_lpcfgMain.get(), doom2);
   ConfigSetString(gameOptions, u"binary", Utf8ToU16(wrapper.native()));
   CONFIG* testing = GetTestingOptions(gameOptions);
   ConfigSetInteger(testing, u"gametype", 6);
@@ -212,17 +213,18 @@ TEST_F(RealPrograms, TheTestFlowStartsChocolateDoomOnATemporaryWadAndDeletesItAf
 
   // The map's wad as the editor would have it: the map written in, nodes not yet built;
   // its options ask for the external node builder, which runs on the temporary wad.
-  int32_t id = NewWad();
-  ASSERT_TRUE(UpdateMap(map.get(), id, "MAP01", doom2));
-  ASSERT_EQ(ConfigGetInteger(GetWadOptions(id), u"nodebuild"), 2);
+  int32_t id = NewWad(wads);
+  ASSERT_TRUE(UpdateMap(wads, map.get(), id, "MAP01", doom2));
+  ASSERT_EQ(ConfigGetInteger(GetWadOptions(wads, id), u"nodebuild"), 2);
 
   TESTMAPREQUEST request;
   request.map = map.get();
-  request.wad = GetWad(id);
+  request.wad = GetWad(wads, id);
   request.lumpName = "MAP01";
   request.gameConfig = doom2;
-  request.wadOptions = GetWadOptions(id);
-  request.mapOptions = GetMapOptionsFromWadOpt(GetWadOptions(id), u"MAP01", g_lpcfgMain.get());
+  request.wadOptions = GetWadOptions(wads, id);
+  request.mapOptions = GetMapOptionsFromWadOpt(GetWadOptions(wads, id), u"MAP01", g_lpcfgMain.get());
+  request.editorConfig = g_lpcfgMain.get();
   TESTMAPOUTCOME outcome = TestMap(request);
   ASSERT_EQ(outcome.result, TEST_STARTED);
   EXPECT_TRUE(script.messages.empty());

@@ -257,3 +257,12 @@ TEST(ShortcutCodes, TextsNameModifiersInOrderThenTheKey) {
     EXPECT_EQ(GetShiftedShortcutText(c.code), c.text);
   }
 }
+
+TEST(ShortcutCodes, InitialisingTheKeyboardRestoresTheKeyNames) {
+  const std::u16string del = GetVirtualKeyText(46);
+  ASSERT_EQ(del, u"Del");
+  g_nVKToStringIndex.fill(0);
+  InitialiseKeyboard();
+  EXPECT_EQ(GetVirtualKeyText(46), del);
+  EXPECT_EQ(GetVirtualKeyText(46 | SKC_CTRL), del) << "modifiers are not part of the name";
+}

@@ -117,17 +117,17 @@ std::vector<std::string> Names(const WAD* wad) {
   return out;
 }
 
-ConfigPtr GameConfig(bool nybble, std::initializer_list<const char16_t*> mapLumps) {
-  ConfigPtr config = ConfigCreate();
-  CONFIG* names = ConfigAddSubsection(config.get(), u"maplumpnames");
-  for (const char16_t* name : mapLumps) ConfigSetAtom(names, name);
+ConfigPtr GameConfig(bool nybble, const std::vector<std::u16string>& mapLumps) {
+  ConfigPtr config = MapLumpNamesConfig(mapLumps);
   if (nybble) ConfigSetInteger(config.get(), u"thingeffectnybble", 1);
   return config;
 }
 
+// The Doom lumps and the scripts of a map in the newer format.
 ConfigPtr DoomConfig(bool nybble = false) {
-  return GameConfig(nybble, {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS", u"NODES",
-                             u"SECTORS", u"REJECT", u"BLOCKMAP", u"BEHAVIOR"});
+  std::vector<std::u16string> lumps = kDoomMapLumps;
+  lumps.push_back(u"BEHAVIOR");
+  return GameConfig(nybble, lumps);
 }
 
 }  // namespace

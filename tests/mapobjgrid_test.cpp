@@ -19,12 +19,7 @@ namespace {
 
 using test::Point;
 
-MapPtr LoadMap12() {
-  WadPtr wad = OpenWad(test::FreedoomWad("freedoom2.wad"));
-  if (!wad) return nullptr;
-  MapPtr map = AllocateMapStructure();
-  return MapLoad(map.get(), wad.get(), "MAP12", MLF_EDIT) == MAPLOAD_OK ? std::move(map) : nullptr;
-}
+MapPtr LoadMap12() { return test::LoadFreedoomMap("freedoom2.wad", "MAP12"); }
 
 void AddThingAt(MAP& map, int32_t x, int32_t y) {
   THING& t = map.things[map.iThings++];
@@ -217,6 +212,20 @@ TEST(MapObjGrid, NearestVertexQueriesHandleTiesNeighboursAndEmptyCells) {
     EXPECT_EQ(NearestVertex(*f.map, nullptr, c.query.x, c.query.y, &scanDistance), c.index);
     EXPECT_EQ(scanDistance, c.distance);
   }
+}
+
+TEST(MapObjGrid, NearestOtherVertexSkipsTheVertexItselfAndTiesToTheLowestIndex) {
+  MapPtr map = test::NewMap();
+  test::AddPoints(*map, {{0, 0}, {30, 40}, {0, 0}, {-30, -40}});
+  int32_t distance = -1;
+  EXPECT_EQ(NearestOtherVertex(*map, 0, &distance), 2) << "a vertex on the same spot";
+  EXPECT_EQ(distance, 0);
+  EXPECT_EQ(NearestOtherVertex(*map, 1, &distance), 0) << "0 and 2 are equally near";
+  EXPECT_EQ(distance, 50);
+  MapPtr lone = test::NewMap();
+  test::AddPoint(*lone, 5, 5);
+  EXPECT_EQ(NearestOtherVertex(*lone, 0, &distance), -1);
+  EXPECT_EQ(distance, kNoVertexDistance);
 }
 
 TEST(MapObjGrid, NearestVertexPassesOverRefusedAndDeletedVerticesToFartherOnesInTheSameCell) {

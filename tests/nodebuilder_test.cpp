@@ -88,8 +88,11 @@ constexpr const char* kRecordingBuilder =
 
 class BuildNodesExternalTest : public ::testing::Test {
  protected:
+  static NODEBUILDERSETTINGS Settings() { return NodebuilderSettingsFromConfig(g_lpcfgMain.get()); }
+
   test::TempDir dir{"nodebuilder"};
   test::ScopedMainConfig main;
+  OPENWADS wads{g_lpcfgMain.get()};
   test::ScriptedHost script;
   test::ScopedScriptedHost host{script};
 };
@@ -114,10 +117,10 @@ TEST_F(BuildNodesExternalTest, MissingSettingsGiveTheirCodes) {
     SCOPED_TRACE(c.what);
     ConfigDeleteNode(g_lpcfgMain.get(), u"nodebuilder");
     if (c.section) test::SetNodebuilder(U16ToUtf8(c.binary), c.arguments);
-    EXPECT_EQ(BuildNodesExternal(dir / "x.wad", u"MAP01"), c.expected);
+    EXPECT_EQ(BuildNodesExternal(Settings(), dir / "x.wad", u"MAP01"), c.expected);
   }
   g_lpcfgMain.reset();
-  EXPECT_EQ(BuildNodesExternal(dir / "x.wad", u"MAP01"), NB_NO_SECTION);
+  EXPECT_EQ(BuildNodesExternal(Settings(), dir / "x.wad", u"MAP01"), NB_NO_SECTION);
   EXPECT_FALSE(fs::exists(dir / "builder.args"));
 }
 
@@ -133,7 +136,7 @@ TEST_F(BuildNodesExternalTest, RunsInItsOwnFolderWithTheExpandedArgumentsAndAnAb
   const fs::path previous = fs::current_path();
   fs::current_path(dir / "work");
   PROCESSSTATUS status;
-  int rc = BuildNodesExternal("my map.wad", u"MAP07", &status);
+  int rc = BuildNodesExternal(Settings(), "my map.wad", u"MAP07", &status);
   fs::current_path(previous);
 
   EXPECT_EQ(rc, NB_OK);
@@ -163,10 +166,12 @@ TEST_F(BuildNodesExternalTest, ExitStatusSignalAndTimeLimitAreReported) {
     test::WriteShellScript(builder, c.body);
     test::SetNodebuilder(builder, u"%F");
     PROCESSSTATUS status;
-    EXPECT_EQ(BuildNodesExternal(dir / "x.wad", u"MAP01", &status, std::chrono::milliseconds(300)),
-              c.expected);
+    EXPECT_EQ(
+        BuildNodesExternal(Settings(), dir / "x.wad", u"MAP01", &status, std::chrono::milliseconds(300)),
+        c.expected);
     EXPECT_EQ(status.end, c.end);
-    EXPECT_FALSE(BuildNodesExternalFromConfig(u"MAP01", dir / "x.wad", std::chrono::milliseconds(300)));
+    EXPECT_FALSE(
+        BuildNodesExternalFromConfig(Settings(), u"MAP01", dir / "x.wad", std::chrono::milliseconds(300)));
     const std::u16string code = c.end == ProcessEnd::Exited      ? u"3"
                                 : c.end == ProcessEnd::Signalled ? u"9"
                                                                  : u"1";
@@ -176,45 +181,45 @@ TEST_F(BuildNodesExternalTest, ExitStatusSignalAndTimeLimitAreReported) {
 }
 
 TEST_F(BuildNodesExternalTest, SavingWithAMissingBuilderShowsMessage167AndStillSavesTheWad) {
-  InitOpenWadsList();
+  InitOpenWadsList(wads);
   test::SetNodebuilder(dir / "absent-builder", u"\"%F\" %L -o \"%F\"");
-  int32_t id = NewWad();
+  int32_t id = NewWad(wads);
   ASSERT_GE(id, 0);
-  CreateLump(GetWad(id), "MAP01", -1);
-  CreateLump(GetWad(id), "THINGS", -1);
+  CreateLump(GetWad(wads, id), "MAP01", -1);
+  CreateLump(GetWad(wads, id), "THINGS", -1);
   ConfigPtr maps = ConfigCreate();
   ConfigSetAtom(maps.get(), u"MAP01");
   ConfigSetAtom(maps.get(), u"MAP02");  // never built: the first failure ends the walk
 
-  EXPECT_EQ(SaveWadAs(id, dir / "saved.wad", maps.get()), SAVEWAD_OK);
+  EXPECT_EQ(SaveWadAs(wads, id, dir / "saved.wad", maps.get()), SAVEWAD_OK);
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].text, LoadStringFromTable(167));
   WadPtr reread = OpenWad(dir / "saved.wad");
   ASSERT_TRUE(reread);
   EXPECT_EQ(GetLumpCount(reread.get()), 2);
-  EXPECT_EQ(GetWadPath(id), dir / "saved.wad");
-  InitOpenWadsList();
+  EXPECT_EQ(GetWadPath(wads, id), dir / "saved.wad");
+  InitOpenWadsList(wads);
 }
 
 TEST_F(BuildNodesExternalTest, AFailingBuilderLeavesTheSavedWadAsSaved) {
-  InitOpenWadsList();
+  InitOpenWadsList(wads);
   const fs::path builder = dir / "mangler";
   test::WriteShellScript(builder, "exit 1\n");
   test::SetNodebuilder(builder, u"%F");
-  int32_t id = NewWad();
-  CreateLump(GetWad(id), "MAP01", -1);
+  int32_t id = NewWad(wads);
+  CreateLump(GetWad(wads, id), "MAP01", -1);
   ConfigPtr maps = ConfigCreate();
   ConfigSetAtom(maps.get(), u"MAP01");
-  SetWadNonMapModified(id);
+  SetWadNonMapModified(wads, id);
 
-  EXPECT_EQ(SaveWadAs(id, dir / "kept.wad", maps.get()), SAVEWAD_OK);
+  EXPECT_EQ(SaveWadAs(wads, id, dir / "kept.wad", maps.get()), SAVEWAD_OK);
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_NE(script.messages[0].text.find(u"exit status 1"), std::u16string::npos);
-  EXPECT_FALSE(WadIsModified(id));
+  EXPECT_FALSE(WadIsModified(wads, id));
   WadPtr reread = OpenWad(dir / "kept.wad");
   ASSERT_TRUE(reread);
   EXPECT_EQ(GetLumpNameString(reread.get(), 0), "MAP01");
-  InitOpenWadsList();
+  InitOpenWadsList(wads);
 }
 
 }  // namespace

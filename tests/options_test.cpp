@@ -338,11 +338,11 @@ TEST_F(EditorOptions, AddingARecentFileMovesOnlyTheEntriesAboveIt) {
   ASSERT_EQ(LoadMainConfigurationFile(), 1);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    MRUClear();
+    MRUClear(g_lpcfgMain.get());
     CONFIG* recent = ConfigGetSubsection(g_lpcfgMain.get(), u"recent");
     for (size_t i = 0; i < k.before.size(); ++i)
       ConfigSetString(recent, IntToU16(i + 1), U16Path(f[k.before[i]]));
-    MRUAdd(f[k.added]);
+    MRUAdd(g_lpcfgMain.get(), f[k.added]);
     std::vector<std::u16string> expected;
     for (int i : k.after) expected.push_back(U16Path(f[i]));
     EXPECT_EQ(RecentList(), expected);
@@ -356,9 +356,9 @@ TEST_F(EditorOptions, RecentFilesAreStoredAbsoluteAndMatchedByIdentity) {
   ASSERT_EQ(LoadMainConfigurationFile(), 1);
   fs::path old = fs::current_path();
   fs::current_path(files.path);
-  MRUAdd("x.wad");
-  MRUAdd("y.wad");
-  MRUAdd("./sub/../x.wad");
+  MRUAdd(g_lpcfgMain.get(), "x.wad");
+  MRUAdd(g_lpcfgMain.get(), "y.wad");
+  MRUAdd(g_lpcfgMain.get(), "./sub/../x.wad");
   fs::current_path(old);
   EXPECT_EQ(RecentList(), (std::vector<std::u16string>{U16Path(files / "x.wad"), U16Path(files / "y.wad")}));
 }
@@ -367,10 +367,10 @@ TEST_F(EditorOptions, GameOptionsAreKeptPerConfigurationIdWithTestingDefaults) {
   ASSERT_EQ(LoadMainConfigurationFile(), 1);
   ConfigPtr game = ConfigCreate();
   ConfigSetString(game.get(), u"id", u"zeph");
-  CONFIG* options = GetOptionsForGame(game.get());
+  CONFIG* options = GetOptionsForGame(g_lpcfgMain.get(), game.get());
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(options, Lookup(g_lpcfgMain.get(), "gameconfigs/zeph")->subsection.get());
-  EXPECT_EQ(GetOptionsForGame(game.get()), options);
+  EXPECT_EQ(GetOptionsForGame(g_lpcfgMain.get(), game.get()), options);
 
   CONFIG* testing = ConfigAddSubsection(options, u"testing");
   ConfigSetInteger(testing, u"difficulty", 4);
@@ -385,14 +385,14 @@ TEST_F(EditorOptions, GameOptionsAreKeptPerConfigurationIdWithTestingDefaults) {
 TEST_F(EditorOptions, DockPlacementsRoundTripAndAMissingPanelGivesZero) {
   ASSERT_EQ(LoadMainConfigurationFile(), 1);
   DOCKPLACEMENT in{3, 1, 200, 90, -5, 40, 26, -12};
-  SetDockWndPosOptions(in, u"toolbar");
+  SetDockWndPosOptions(g_lpcfgMain.get(), in, u"toolbar");
   DOCKPLACEMENT out;
-  ASSERT_EQ(GetDockWndPosOptions(out, u"toolbar"), 1);
+  ASSERT_EQ(GetDockWndPosOptions(g_lpcfgMain.get(), out, u"toolbar"), 1);
   EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0);
   EXPECT_EQ(Lookup(g_lpcfgMain.get(), "window/toolbar/cxfloat")->integer, 200);
 
   DOCKPLACEMENT untouched{7, 7, 7, 7, 7, 7, 7, 7};
-  EXPECT_EQ(GetDockWndPosOptions(untouched, u"wadlist"), 0);
+  EXPECT_EQ(GetDockWndPosOptions(g_lpcfgMain.get(), untouched, u"wadlist"), 0);
   EXPECT_EQ(untouched.docktype, 7);
 }
 
@@ -440,22 +440,22 @@ TEST_F(EditorOptions, EnsureHaveNodebuilderAsksOnlyWhenNoneIsSet) {
   CONFIG* nb = ConfigGetSubsection(g_lpcfgMain.get(), u"nodebuilder");
 
   script.answers = {IDNO};
-  EXPECT_EQ(EnsureHaveNodebuilder(), 0);
+  EXPECT_EQ(EnsureHaveNodebuilder(g_lpcfgMain.get()), 0);
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].text, LoadStringFromTable(394));
   EXPECT_EQ(script.messages[0].style, MB_YESNO | MB_ICONWARNING);
 
   script.answers = {IDYES};
   script.files = {std::nullopt};
-  EXPECT_EQ(EnsureHaveNodebuilder(), 0);
+  EXPECT_EQ(EnsureHaveNodebuilder(g_lpcfgMain.get()), 0);
   EXPECT_EQ(ConfigGetStringValue(nb, u"binary"), u"");
 
   script.answers = {IDYES};
   script.files = {fs::path("/usr/bin/zdbsp")};
-  EXPECT_EQ(EnsureHaveNodebuilder(), 1);
+  EXPECT_EQ(EnsureHaveNodebuilder(g_lpcfgMain.get()), 1);
   EXPECT_EQ(ConfigGetStringValue(nb, u"binary"), u"/usr/bin/zdbsp");
 
   script.messages.clear();
-  EXPECT_EQ(EnsureHaveNodebuilder(), 1);
+  EXPECT_EQ(EnsureHaveNodebuilder(g_lpcfgMain.get()), 1);
   EXPECT_TRUE(script.messages.empty());
 }

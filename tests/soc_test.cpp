@@ -145,11 +145,14 @@ TEST(MapHeaderWrite, TheBlockIsWrittenInTheFixedOrder) {
       "SKYNUM = 18\nWEATHER = -19\nINTERSCREEN = INTER\nLEVELNAME = Lev\nMAPCREDITS = Me\nRUNSOC = RUN\n"
       "SCRIPTNAME = SCR\nSUBTITLE = Sub\n");
 
+  // Read back, every field is as written.
   MAPHEADER back;
   ASSERT_EQ(GetMapHeader(&wad, 3, &back), MAPHEADER_FROM_OWN_LUMP);
   EXPECT_EQ(back.flags, h.flags);
-  EXPECT_EQ(back.weather, -19);
-  EXPECT_EQ(back.subtitle, "Sub");
+  for (auto f : ints) EXPECT_EQ(back.*f, h.*f);
+  for (auto f : {&MAPHEADER::levelname, &MAPHEADER::mapcredits, &MAPHEADER::interscreen,
+                 &MAPHEADER::scriptname, &MAPHEADER::runsoc, &MAPHEADER::subtitle})
+    EXPECT_EQ(back.*f, h.*f);
 }
 
 TEST(MapHeaderWrite, ABlockIsReplacedInPlaceKeepingEverythingAround) {

@@ -354,12 +354,13 @@ TEST(StitchingStitch, NothingWithinReachOrNothingListedChangesNothing) {
 }
 
 TEST(StitchingSettings, TheStitchDistanceComesFromTheEditorConfiguration) {
-  EXPECT_EQ(GetStitchSettings().autostitchdistance, 2) << "no configuration loaded";
-  test::ScopedMainConfig config;
+  EXPECT_EQ(StitchSettingsFromConfig(nullptr).autostitchdistance, 2) << "no configuration";
+  ConfigPtr config = ConfigCreate();
+  EXPECT_EQ(StitchSettingsFromConfig(config.get()).autostitchdistance, 2) << "no key";
   ConfigSetInteger(config.get(), u"autostitchdistance", 7);
-  EXPECT_EQ(GetStitchSettings().autostitchdistance, 7);
+  EXPECT_EQ(StitchSettingsFromConfig(config.get()).autostitchdistance, 7);
   ConfigSetInteger(config.get(), u"autostitchdistance", -4);
-  EXPECT_EQ(GetStitchSettings().autostitchdistance, 0);
+  EXPECT_EQ(StitchSettingsFromConfig(config.get()).autostitchdistance, 0);
 }
 
 // ---------------------------------------------------------------------------------

@@ -180,13 +180,9 @@ class TestFlow : public ::testing::Test {
                                "\"\n"
                                "exit 0\n");
 
-    gameConfig = ConfigCreate();
+    gameConfig = test::MapLumpNamesConfig();
     ConfigSetString(gameConfig.get(), u"id", u"Stand-in Game");
-    CONFIG* names = ConfigAddSubsection(gameConfig.get(), u"maplumpnames");
-    for (const char16_t* n : {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES", u"SEGS", u"SSECTORS",
-                              u"NODES", u"SECTORS", u"REJECT", u"BLOCKMAP"})
-      ConfigSetAtom(names, n);
-    gameOptions = GetOptionsForGame(gameConfig.get());
+    gameOptions = GetOptionsForGame(g_lpcfgMain.get(), gameConfig.get());
     ConfigSetString(gameOptions, u"binary", Utf8ToU16(game.native()));
 
     // The wad being edited holds an old MAP01; the edited map is a square room.
@@ -222,6 +218,7 @@ class TestFlow : public ::testing::Test {
     r.wadOptions = wadOptions.get();
     r.mapOptions = mapOptions;
     r.testingOptions = testing.get();
+    r.editorConfig = g_lpcfgMain.get();
     return r;
   }
 

@@ -158,7 +158,7 @@ int RawPicturePixel(const Bytes& pic, int column, int row) {
 
 struct Freedoom2 : ::testing::Test {
   static void SetUpTestSuite() {
-    wad = OpenWad(test::FreedoomWad("freedoom2.wad")).release();
+    wad = OpenWad(test::FreedoomWad("freedoom2.wad")).wad.release();
     ASSERT_NE(wad, nullptr) << "install the freedoom package";
     const WAD* list[] = {wad};
     directory = CreateTextureDirectory(list).release();
@@ -597,6 +597,7 @@ TEST(TextureNameList, OnlyADashIsBlankAndOnlyTheEmptyNameIsNotBonaFide) {
     EXPECT_EQ(IsBonaFideTextureA(c.name), c.bonaFide);
     EXPECT_EQ(IsBonaFideTexture(AnsiToU16(c.name)), c.bonaFide);
     EXPECT_FALSE(IsPseudoTextureA(c.name) || IsPseudoFlatA(c.name));
+    EXPECT_FALSE(IsPseudoTextureW(AnsiToU16(c.name)) || IsPseudoFlatW(AnsiToU16(c.name)));
   }
 }
 
@@ -615,14 +616,45 @@ TEST(TextureCache, LookupIsCaseSensitiveAndMovesTheFoundTextureToTheFront) {
   EXPECT_TRUE(cache.entries.empty());
 }
 
-uint32_t g_deletedGLTexture = 0;
-TEST(TextureCache, DestroyingATextureDeletesItsGLTexture) {
-  SetGLTextureDeleter([](uint32_t name) { g_deletedGLTexture = name; });
-  TexturePtr t = MakeSolidTexture(0);
-  t->gltexture = 42;
-  DestroyTexture(std::move(t));
-  SetGLTextureDeleter(nullptr);
-  EXPECT_EQ(g_deletedGLTexture, 42u);
+TEST(TextureCache, HoldsAtMostItsLimitDroppingTheLeastRecentlyUsed) {
+  TEXCACHE cache;
+  const size_t each = TextureBytes(*MakeSolidTexture(0));  // 64 x 64: pixels and mask
+  SetTextureCacheLimit(cache, 3 * each);
+  for (const char16_t* name : {u"A", u"B", u"C"}) AddToTextureCache(cache, name, MakeSolidTexture(0));
+  ASSERT_NE(GetTextureFromCache(cache, u"A"), nullptr);  // B is now the least recently used
+  AddToTextureCache(cache, u"D", MakeSolidTexture(0));
+  EXPECT_EQ(GetTextureFromCache(cache, u"B"), nullptr);
+  for (const char16_t* name : {u"A", u"C", u"D"}) EXPECT_NE(GetTextureFromCache(cache, name), nullptr);
+  EXPECT_EQ(cache.bytes, 3 * each);
+  EXPECT_EQ(cache.index.size(), cache.entries.size());
+
+  // The same name again replaces the texture rather than holding two.
+  TexturePtr again = MakeSolidTexture(0xFF);
+  const TEXTURE* fresh = again.get();
+  AddToTextureCache(cache, u"C", std::move(again));
+  EXPECT_EQ(GetTextureFromCache(cache, u"C"), fresh);
+  EXPECT_EQ(cache.entries.size(), 3u);
+  EXPECT_EQ(cache.bytes, 3 * each);
+
+  // A texture larger than the whole bound is still kept: it is the one just asked for.
+  SetTextureCacheLimit(cache, each / 2);
+  EXPECT_EQ(cache.entries.size(), 1u);
+  AddToTextureCache(cache, u"BIG", MakeSolidTexture(0));
+  EXPECT_EQ(cache.entries.size(), 1u);
+  EXPECT_NE(GetTextureFromCache(cache, u"BIG"), nullptr);
+  PurgeTextureCache(cache);
+  EXPECT_EQ(cache.bytes, 0u);
+  EXPECT_TRUE(cache.index.empty());
+}
+
+TEST(Texture, EveryTextureHasASerialThatIsNeverReused) {
+  TexturePtr a = MakeSolidTexture(0);
+  const uint64_t first = a->serial;
+  DestroyTexture(std::move(a));
+  TexturePtr b = MakeSolidTexture(0), c = MakeSolidTexture(0);
+  EXPECT_NE(b->serial, first);
+  EXPECT_NE(c->serial, first);
+  EXPECT_NE(b->serial, c->serial);
 }
 
 TEST(TexturePreview, SolidTexturesConvertTheColorrefAndAreOpaque) {

@@ -143,11 +143,12 @@ TEST(Tool, BadInputGivesOneLineNamingTheFileAndTheFault) {
     const fs::path& file;
     int message;
     int lines;
+    const char* reason = "";
   } cases[] = {
-      {{"maps", missing.string()}, missing, 4, 1},
-      {{"maps", notWad.string()}, notWad, 4, 1},
-      {{"stats", missing.string(), "MAP01"}, missing, 4, 1},
-      {{"resave", notWad.string(), out.string()}, notWad, 4, 1},
+      {{"maps", missing.string()}, missing, 4, 1, "the file cannot be opened: No such file or directory"},
+      {{"maps", notWad.string()}, notWad, 4, 1, "does not begin with IWAD or PWAD"},
+      {{"stats", missing.string(), "MAP01"}, missing, 4, 1, "the file cannot be opened"},
+      {{"resave", notWad.string(), out.string()}, notWad, 4, 1, "does not begin with IWAD or PWAD"},
       {{"maps", broken.string()}, broken, 36, 2},
       {{"stats", broken.string(), "MAP01"}, broken, 36, 1},
       {{"stats", broken.string(), "MAP02"}, broken, 36, 1},
@@ -167,6 +168,7 @@ TEST(Tool, BadInputGivesOneLineNamingTheFileAndTheFault) {
     for (const std::string& line : lines) {
       EXPECT_NE(line.find(c.file.string()), std::string::npos) << line;
       EXPECT_NE(line.find(Message(c.message)), std::string::npos) << line;
+      EXPECT_NE(line.find(c.reason), std::string::npos) << line;
     }
   }
   EXPECT_FALSE(fs::exists(out));

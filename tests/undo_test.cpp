@@ -61,12 +61,7 @@ void ExpectRunsCover(const UNDOFRAME& frame) {
 }
 
 // freedoom2 MAP12, loaded as the editor loads it; null when the IWAD is missing.
-MapPtr LoadMap12() {
-  WadPtr wad = OpenWad(test::FreedoomWad("freedoom2.wad"));
-  if (!wad) return nullptr;
-  MapPtr map = AllocateMapStructure();
-  return MapLoad(map.get(), wad.get(), "MAP12", MLF_EDIT) == MAPLOAD_OK ? std::move(map) : nullptr;
-}
+MapPtr LoadMap12() { return test::LoadFreedoomMap("freedoom2.wad", "MAP12"); }
 
 MapPtr MapWithVertices(int32_t count) {
   MapPtr map = AllocateMapStructure();
@@ -134,6 +129,19 @@ TEST(UndoStack, MovingOneVertexOfALargeMapCostsThreeRunsAndOneCopiedRecord) {
   PushNewUndoFrame(*stack, *map, 50);
   EXPECT_EQ(stack->frames.back().runs[kUndoVertices].size(), 3u);
   EXPECT_EQ(stack->frames.back().copiedBytes, sizeof(VERTEX));
+}
+
+TEST(UndoStack, FreeingAFramesRunsLeavesTheSavedBytesToTheStack) {
+  MapPtr map = MapWithVertices(100);
+  UndoStackPtr stack = CreateUndoStack(*map, 50);
+  const size_t bytes = UndoStackDataBytes(*stack);
+  UNDOFRAME& base = stack->frames.front();
+  ASSERT_FALSE(base.runs[kUndoVertices].empty());
+  FreeUndoFrameItems(base);
+  for (const UNDORUNLIST& runs : base.runs) EXPECT_TRUE(runs.empty());
+  EXPECT_EQ(UndoStackDataBytes(*stack), bytes) << "blocks go only with the whole stack";
+  FreeUndoStack(stack);
+  EXPECT_FALSE(stack);
 }
 
 TEST(UndoStack, AppendedRecordsAreOneCopiedRunAndRemovedOnesAreCutOff) {

@@ -1,9 +1,11 @@
 #include "wad/wad.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "foundation/config.h"
@@ -37,40 +39,63 @@ std::vector<uint8_t> Patch(std::vector<uint8_t> bytes, size_t at, int64_t value)
 
 }  // namespace
 
-TEST(WadOpen, DamagedFilesFailToOpen) {
+TEST(WadOpen, DamagedFilesFailToOpenNamingTheFault) {
   TempDir dir("wadopen");
   const std::vector<uint8_t> good = BuildWadBytes("PWAD", kThreeLumps);
   const size_t dirAt = good.size() - 3 * 16;
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    WadFault fault;
+    int32_t lump = -1;
   } cases[] = {
-      {"eight-byte file", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
+      {"eight-byte file", std::vector<uint8_t>(good.begin(), good.begin() + 8), WadFault::TruncatedHeader},
       {"wrong identification",
        [&] {
          auto b = good;
          b[0] = 'X';
          return b;
-       }()},
-      {"negative lump count", Patch(good, 4, -1)},
-      {"huge lump count", Patch(good, 4, 0x7FFFFFFF)},
-      {"count whose directory passes the end", Patch(good, 4, 4)},
-      {"negative directory offset", Patch(good, 8, -16)},
-      {"directory offset beyond the end", Patch(good, 8, 100000)},
-      {"truncated directory", std::vector<uint8_t>(good.begin(), good.end() - 5)},
-      {"lump past the end", Patch(good, dirAt + 4, 1000)},
-      {"negative lump size", Patch(good, dirAt + 4, -3)},
-      {"negative lump offset", Patch(good, dirAt, -1)},
+       }(),
+       WadFault::BadIdentification},
+      {"negative lump count", Patch(good, 4, -1), WadFault::NegativeLumpCount},
+      {"huge lump count", Patch(good, 4, 0x7FFFFFFF), WadFault::DirectoryOutsideFile},
+      {"count whose directory passes the end", Patch(good, 4, 4), WadFault::DirectoryOutsideFile},
+      {"negative directory offset", Patch(good, 8, -16), WadFault::NegativeDirectoryOffset},
+      {"directory offset beyond the end", Patch(good, 8, 100000), WadFault::DirectoryOutsideFile},
+      {"truncated directory", std::vector<uint8_t>(good.begin(), good.end() - 5),
+       WadFault::DirectoryOutsideFile},
+      {"lump past the end", Patch(good, dirAt + 4, 1000), WadFault::LumpOutsideFile, 0},
+      {"negative lump size", Patch(good, dirAt + 16 + 4, -3), WadFault::NegativeLumpSize, 1},
+      {"negative lump offset", Patch(good, dirAt, -1), WadFault::LumpOutsideFile, 0},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFileBytes(dir / "bad.wad", c.bytes);
-    EXPECT_FALSE(OpenWad(dir / "bad.wad"));
+    WADOPENRESULT opened = OpenWad(dir / "bad.wad");
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.wad, nullptr);
+    EXPECT_EQ(opened.fault, c.fault) << WadFaultText(opened.fault);
+    EXPECT_EQ(opened.lump, c.lump);
   }
   WriteFileBytes(dir / "good.wad", good);
-  EXPECT_TRUE(OpenWad(dir / "good.wad"));
-  EXPECT_FALSE(OpenWad(dir / "missing.wad"));
-  EXPECT_FALSE(OpenWad(dir.path));  // a folder is not a wad
+  WADOPENRESULT opened = OpenWad(dir / "good.wad");
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(opened.fault, WadFault::None);
+  WADOPENRESULT missing = OpenWad(dir / "missing.wad");
+  EXPECT_EQ(missing.fault, WadFault::CannotOpen);
+  EXPECT_EQ(missing.error, ENOENT);
+  EXPECT_EQ(OpenWad(dir.path).fault, WadFault::NotAFile);  // a folder is not a wad
+}
+
+TEST(WadOpen, FreeingAWadClosesItsFile) {
+  TempDir dir("wadfree");
+  WriteFileBytes(dir / "f.wad", BuildWadBytes("PWAD", kThreeLumps));
+  WadPtr wad = OpenWad(dir / "f.wad");
+  ASSERT_TRUE(wad);
+  const int fd = wad->fd;
+  ASSERT_GE(::fcntl(fd, F_GETFD), 0);
+  FreeWad(std::move(wad));
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
 
 TEST(WadOpen, EmptyMarkerWithAnOddOffsetIsTolerated) {
@@ -78,7 +103,7 @@ TEST(WadOpen, EmptyMarkerWithAnOddOffsetIsTolerated) {
   auto bytes = BuildWadBytes("PWAD", kThreeLumps);
   bytes = Patch(bytes, bytes.size() - 16, 0x7FFFFFF0);  // EMPTY's offset far past the end
   WriteFileBytes(dir / "m.wad", bytes);
-  auto wad = OpenWad(dir / "m.wad");
+  WadPtr wad = OpenWad(dir / "m.wad");
   ASSERT_TRUE(wad);
   EXPECT_EQ(GetLumpLength(wad.get(), 2), 0);
 }
@@ -86,7 +111,7 @@ TEST(WadOpen, EmptyMarkerWithAnOddOffsetIsTolerated) {
 TEST(WadLumps, NamesLookupsAndEditing) {
   TempDir dir("wadlumps");
   WriteFileBytes(dir / "w.wad", BuildWadBytes("PWAD", kThreeLumps));
-  auto wad = OpenWad(dir / "w.wad");
+  WadPtr wad = OpenWad(dir / "w.wad");
   ASSERT_TRUE(wad);
   EXPECT_EQ(GetLumpIndex(wad.get(), 0, -1, "EIGHTCHR"), 1);
   EXPECT_EQ(GetLumpIndex(wad.get(), 0, -1, "one"), -1);  // case-sensitive
@@ -135,7 +160,7 @@ TEST(WadWrite, EmptyWadIsAHeaderAndAnEmptyDirectory) {
 TEST(WadWrite, RewritingItsOwnFileKeepsDataAndIdentification) {
   TempDir dir("wadself");
   WriteFileBytes(dir / "i.wad", BuildWadBytes("IWAD", kThreeLumps));
-  auto wad = OpenWad(dir / "i.wad");
+  WadPtr wad = OpenWad(dir / "i.wad");
   ASSERT_TRUE(wad);
   const uint8_t extra[] = {7};
   SetLump(wad.get(), CreateLump(wad.get(), "ADDED", -1), extra, 1);
@@ -159,7 +184,7 @@ TEST(WadWrite, FailedWriteLeavesTheOriginalAndTheWadUntouched) {
   TempDir dir("wadro");
   WriteFileBytes(dir / "r.wad", BuildWadBytes("PWAD", kThreeLumps));
   auto before = ReadFileBytes(dir / "r.wad");
-  auto wad = OpenWad(dir / "r.wad");
+  WadPtr wad = OpenWad(dir / "r.wad");
   ASSERT_TRUE(wad);
   ::chmod(dir.path.c_str(), 0500);
   EXPECT_FALSE(WriteWad(wad.get(), dir / "r.wad"));
@@ -174,7 +199,7 @@ TEST(WadWrite, FailureMidwayRemovesTheTemporaryAndKeepsTheTarget) {
   TempDir dir("wadmid");
   WriteFileBytes(dir / "src.wad", BuildWadBytes("PWAD", kThreeLumps));
   WriteFileBytes(dir / "target.wad", {1, 2, 3});
-  auto wad = OpenWad(dir / "src.wad");
+  WadPtr wad = OpenWad(dir / "src.wad");
   ASSERT_TRUE(wad);
   ASSERT_EQ(::truncate((dir / "src.wad").c_str(), 13), 0);
   EXPECT_FALSE(WriteWad(wad.get(), dir / "target.wad"));
@@ -203,7 +228,7 @@ class FreedoomWads : public ::testing::TestWithParam<const char*> {};
 TEST_P(FreedoomWads, OpenReadAndRewriteKeepEveryLump) {
   fs::path original = FreedoomWad(GetParam());
   ASSERT_TRUE(fs::exists(original)) << "install the freedoom package";
-  auto wad = OpenWad(original);
+  WadPtr wad = OpenWad(original);
   ASSERT_TRUE(wad);
   const Lumps lumps = Contents(wad.get());
   ASSERT_GT(lumps.size(), 1000u);
@@ -211,7 +236,7 @@ TEST_P(FreedoomWads, OpenReadAndRewriteKeepEveryLump) {
   ASSERT_TRUE(WriteWad(wad.get(), dir / "copy.wad"));
   EXPECT_EQ(std::string(wad->identification, 4), "IWAD");
   EXPECT_EQ(Contents(wad.get()), lumps);
-  auto again = OpenWad(dir / "copy.wad");
+  WadPtr again = OpenWad(dir / "copy.wad");
   ASSERT_TRUE(again);
   ASSERT_TRUE(WriteWad(again.get(), dir / "copy2.wad"));
   EXPECT_EQ(ReadFileBytes(dir / "copy.wad"), ReadFileBytes(dir / "copy2.wad"));

@@ -87,7 +87,7 @@ TEST(WikiAddress, PageNamesTakeTheNumberInPlaceOfTheFirstPlaceholder) {
 
 TEST_F(Wiki, MainPageOpensTheDefaultSearchAddress) {
   Load();
-  WikiMainPage();
+  WikiMainPage(g_lpcfgMain.get());
   ASSERT_EQ(script.urls.size(), 1u);
   EXPECT_EQ(script.urls[0], std::u16string(kSearchPage) + u"Main_Page&go=Go");
   EXPECT_TRUE(script.messages.empty());
@@ -96,8 +96,8 @@ TEST_F(Wiki, MainPageOpensTheDefaultSearchAddress) {
 TEST_F(Wiki, SecureAddressIsClearedOnLoadAndEveryLookupShowsMessage168) {
   Load("queryurlfmt = \"https://wiki.example/?search=%s\";");
   EXPECT_EQ(ConfigGetStringValue(ConfigGetSubsection(g_lpcfgMain.get(), u"wiki"), u"queryurlfmt"), u"");
-  WikiMainPage();
-  WikiQuery(u"anything");
+  WikiMainPage(g_lpcfgMain.get());
+  WikiQuery(g_lpcfgMain.get(), u"anything");
   EXPECT_TRUE(script.urls.empty());
   ASSERT_EQ(script.messages.size(), 2u);
   for (const ShownMessage& m : script.messages) {
@@ -109,7 +109,7 @@ TEST_F(Wiki, SecureAddressIsClearedOnLoadAndEveryLookupShowsMessage168) {
 TEST_F(Wiki, BrowserThatCannotBeStartedShowsMessage168) {
   Load();
   script.openUrlSucceeds = false;
-  WikiQuery(u"x");
+  WikiQuery(g_lpcfgMain.get(), u"x");
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].text,
             u"Unable to open the Wiki. Please ensure that the URL of the Wiki is set correctly.");
@@ -117,7 +117,7 @@ TEST_F(Wiki, BrowserThatCannotBeStartedShowsMessage168) {
 
 TEST_F(Wiki, SecondPlaceholderStaysLiteralInTheOpenedAddress) {
   Load("queryurlfmt = \"http://w/?a=%s&b=%s\";");
-  WikiQuery(u"x");
+  WikiQuery(g_lpcfgMain.get(), u"x");
   ASSERT_EQ(script.urls.size(), 1u);
   EXPECT_EQ(script.urls[0], u"http://w/?a=x&b=%s");
 }
@@ -146,7 +146,7 @@ TEST_F(Wiki, EffectLookupsUseTheGameConfigurationsTemplates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     script.urls.clear();
-    WikiEffectQuery(c.game, c.kind, c.number);
+    WikiEffectQuery(g_lpcfgMain.get(), c.game, c.kind, c.number);
     EXPECT_EQ(script.urls, c.urls);
   }
   EXPECT_TRUE(script.messages.empty());
@@ -156,7 +156,7 @@ TEST_F(Wiki, AddressWithPercentsStaysTheSameAcrossRestarts) {
   Load("queryurlfmt = \"http://w/a%20b?q=%s\";");
   UnloadMainConfigurationFile();
   ASSERT_EQ(LoadMainConfigurationFile(), 1);
-  WikiQuery(u"x");
+  WikiQuery(g_lpcfgMain.get(), u"x");
   ASSERT_EQ(script.urls.size(), 1u);
   EXPECT_EQ(script.urls[0], u"http://w/a%20b?q=x");
 }

@@ -83,17 +83,11 @@ std::string CountsLine(const Counts& counts) {
   return line;
 }
 
-WadPtr OpenOrReport(const std::string& path) {
-  WadPtr wad = OpenWad(path);
-  if (!wad) ReportError(path, 4);
-  return wad;
-}
-
 }  // namespace
 
 int RunMapsCommand(const std::vector<std::string>& args) {
   if (args.size() != 1) return UsageError("maps takes one argument: WAD");
-  WadPtr wad = OpenOrReport(args[0]);
+  WadPtr wad = OpenWadOrReport(args[0]);
   if (!wad) return kExitBadInput;
   MapPtr map = AllocateMapStructure();
   int status = kExitOk;
@@ -111,7 +105,7 @@ int RunMapsCommand(const std::vector<std::string>& args) {
 
 int RunStatsCommand(const std::vector<std::string>& args) {
   if (args.size() != 2) return UsageError("stats takes two arguments: WAD MAP");
-  WadPtr wad = OpenOrReport(args[0]);
+  WadPtr wad = OpenWadOrReport(args[0]);
   if (!wad) return kExitBadInput;
   const std::string& name = args[1];
   MapPtr map = AllocateMapStructure();
@@ -132,7 +126,7 @@ int RunStatsCommand(const std::vector<std::string>& args) {
 
 int RunResaveCommand(const std::vector<std::string>& args) {
   if (args.size() != 2) return UsageError("resave takes two arguments: IN OUT");
-  WadPtr wad = OpenOrReport(args[0]);
+  WadPtr wad = OpenWadOrReport(args[0]);
   if (!wad) return kExitBadInput;
   const CONFIG* config = ToolGameConfig();
   const unsigned flags = EditingLoadFlags(config);

@@ -25,12 +25,12 @@ bool s_configsLoaded = false;
 
 // The editor's node-builder settings, read from the person's "tessaly.cfg" without
 // creating or writing anything; the editor's defaults fill what is missing.
-void LoadNodebuilderSettings() {
-  if (g_lpcfgMain) return;
+NODEBUILDERSETTINGS LoadNodebuilderSettings() {
   const fs::path folder = OptionsFolderPath();
   ConfigPtr settings = folder.empty() ? nullptr : ConfigLoad(folder / "tessaly.cfg");
-  g_lpcfgMain = settings ? std::move(settings) : ConfigCreate();
-  SetDefaultNodebuilderOptions();
+  if (!settings) settings = ConfigCreate();
+  SetDefaultNodebuilderOptions(settings.get());
+  return NodebuilderSettingsFromConfig(settings.get());
 }
 
 std::string NodebuilderFailure(int code, const PROCESSSTATUS& status, std::u16string_view map) {
@@ -74,31 +74,27 @@ const CONFIG* GameConfigForWad(const fs::path& wadPath) {
 int BuildNodesForWadFile(const fs::path& wadPath) {
   std::vector<std::u16string> maps;
   {
-    WadPtr wad = OpenWad(wadPath);
-    if (!wad) {
-      ReportError(wadPath, 4);
-      return kExitBadInput;
-    }
+    WadPtr wad = OpenWadOrReport(wadPath);
+    if (!wad) return kExitBadInput;
     IterateMapLumpNames(wad.get(), [&](const std::u16string& name) {
       if (std::find(maps.begin(), maps.end(), name) == maps.end()) maps.push_back(name);
     });
   }
-  LoadNodebuilderSettings();
+  const NODEBUILDERSETTINGS settings = LoadNodebuilderSettings();
   for (const std::u16string& map : maps) {
     PROCESSSTATUS status;
-    const int code = BuildNodesExternal(wadPath, map, &status);
+    const int code = BuildNodesExternal(settings, wadPath, map, &status);
     if (code != NB_OK) {
       ReportError(wadPath, NodebuilderFailure(code, status, map));
       return kExitBadInput;
     }
   }
   // The builder must have left a wad behind that still reads.
-  if (!OpenWad(wadPath)) {
-    ReportError(wadPath, 4, "after the node builder ran");
+  if (WADOPENRESULT reread = OpenWad(wadPath); !reread) {
+    ReportError(wadPath, 4, std::string(WadFaultText(reread.fault)) + ", after the node builder ran");
     return kExitBadInput;
   }
-  const std::string builder =
-      U16ToUtf8(ConfigGetStringValue(ConfigGetSubsection(g_lpcfgMain.get(), u"nodebuilder"), u"binary"));
+  const std::string builder = U16ToUtf8(settings.binary);
   std::printf("%s: nodes built for %zu maps by %s\n", wadPath.c_str(), maps.size(), builder.c_str());
   return kExitOk;
 }

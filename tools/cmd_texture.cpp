@@ -84,11 +84,8 @@ int RunTextureCommand(const std::vector<std::string>& args) {
   std::vector<WadPtr> wads;
   std::vector<const WAD*> list;
   for (size_t i = 0; i + 2 < words.size(); ++i) {
-    WadPtr wad = OpenWad(words[i]);
-    if (!wad) {
-      ReportError(words[i], 4);
-      return kExitBadInput;
-    }
+    WadPtr wad = OpenWadOrReport(words[i]);
+    if (!wad) return kExitBadInput;
     list.push_back(wad.get());
     wads.push_back(std::move(wad));
   }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wad/wad.h"
+
 namespace tessaly {
 struct CONFIG;
 }
@@ -66,6 +68,8 @@ unsigned EditingLoadFlags(const CONFIG* gameConfig);
 void ReportError(const std::filesystem::path& file, std::string_view text);
 // The same with the string-table text `number`, and `detail` in parentheses when given.
 void ReportError(const std::filesystem::path& file, int number, std::string_view detail = {});
+// The wad at `path`, or null after reporting message 4 with the fault that stopped it.
+WadPtr OpenWadOrReport(const std::filesystem::path& path);
 // Usage fault: "tessaly-tool: TEXT" and a pointer to --help.
 int UsageError(std::string_view text);
 

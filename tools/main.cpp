@@ -1,6 +1,7 @@
 // tessaly-tool: the command-line companion of the editor, built from the core alone.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -102,6 +103,17 @@ void ReportError(const std::filesystem::path& file, int number, std::string_view
   std::string text = U16ToUtf8(LoadStringFromTable(number));
   if (!detail.empty()) text += " (" + std::string(detail) + ")";
   ReportError(file, text);
+}
+
+WadPtr OpenWadOrReport(const std::filesystem::path& path) {
+  WADOPENRESULT opened = OpenWad(path);
+  if (!opened) {
+    std::string detail(WadFaultText(opened.fault));
+    if (opened.lump >= 0) detail += ": directory entry " + IntToString(opened.lump);
+    if (opened.error != 0) detail += std::string(": ") + std::strerror(opened.error);
+    ReportError(path, 4, detail);
+  }
+  return std::move(opened.wad);
 }
 
 int UsageError(std::string_view text) {

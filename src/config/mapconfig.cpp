@@ -6,6 +6,7 @@
 #include "config/options.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
 
 namespace tessaly {
@@ -218,9 +219,7 @@ std::vector<fs::path> ListConfigFiles(const fs::path& folder) {
 
 void SetMapConfigDirectory(const std::optional<fs::path>& directory) {
   if (directory && !directory->empty()) {
-    std::error_code ec;
-    fs::path absolute = fs::absolute(*directory, ec);
-    g_szMapOptDir = ec ? *directory : absolute.lexically_normal();
+    g_szMapOptDir = AbsolutePath(*directory).lexically_normal();
     return;
   }
   const fs::path program = ProgramFolder();

@@ -79,9 +79,6 @@ constexpr char16_t kZennodeArguments[] = u"\"%F\" %L -o \"%F\"";
 constexpr char16_t kZdbspArguments[] = u"-R -m %L -o \"%F\" \"%F\"";
 constexpr char16_t kDefaultWikiQuery[] = u"http://wiki.zeph.example/wiki/Special:Search?search=%s&go=Go";
 
-std::u16string PathToU16(const fs::path& p) { return Utf8ToU16(p.string()); }
-fs::path U16ToPath(std::u16string_view s) { return fs::path(U16ToUtf8(s)); }
-
 void SetIntegerIfMissing(CONFIG* section, std::u16string_view key, int32_t value) {
   if (!ConfigNodeExists(section, key)) ConfigSetInteger(section, key, value);
 }
@@ -145,7 +142,7 @@ void FillDefaults(CONFIG* root) {
   SetIntegerIfMissing(sector, u"hceiling", 512);
   SetIntegerIfMissing(sector, u"brightness", 255);
 
-  SetDefaultNodebuilderOptions();
+  SetDefaultNodebuilderOptions(root);
 
   CONFIG* wiki = ConfigGetSubsection(root, u"wiki");
   SetStringIfMissing(wiki, u"queryurlfmt", kDefaultWikiQuery);
@@ -227,14 +224,11 @@ void UnloadMainConfigurationFile() {
   s_bMustNotOverwrite = false;
 }
 
-void MRUAdd(const fs::path& path) {
-  if (!g_lpcfgMain || path.empty()) return;
-  std::error_code ec;
-  fs::path full = fs::absolute(path, ec);
-  if (ec) full = path;
-  full = full.lexically_normal();
+void MRUAdd(CONFIG* editorConfig, const fs::path& path) {
+  if (!editorConfig || path.empty()) return;
+  const fs::path full = AbsolutePath(path).lexically_normal();
 
-  CONFIG* recent = ConfigGetOrAddSubsection(g_lpcfgMain.get(), u"recent");
+  CONFIG* recent = ConfigGetOrAddSubsection(editorConfig, u"recent");
   // j: the slot the shift fills from above: the matching entry, else the first
   // free key, else the tenth (which then drops off).
   int j = 1;
@@ -247,13 +241,13 @@ void MRUAdd(const fs::path& path) {
   ConfigSetString(recent, u"1", PathToU16(full));
 }
 
-void MRUClear() {
-  if (g_lpcfgMain) ConfigSetSubsection(g_lpcfgMain.get(), u"recent", ConfigCreate());
+void MRUClear(CONFIG* editorConfig) {
+  if (editorConfig) ConfigSetSubsection(editorConfig, u"recent", ConfigCreate());
 }
 
-CONFIG* GetOptionsForGame(const CONFIG* gameConfig) {
-  if (!g_lpcfgMain) return nullptr;
-  CONFIG* games = ConfigGetOrAddSubsection(g_lpcfgMain.get(), u"gameconfigs");
+CONFIG* GetOptionsForGame(CONFIG* editorConfig, const CONFIG* gameConfig) {
+  if (!editorConfig) return nullptr;
+  CONFIG* games = ConfigGetOrAddSubsection(editorConfig, u"gameconfigs");
   return ConfigGetOrAddSubsection(games, ConfigGetStringValue(gameConfig, u"id"));
 }
 
@@ -268,9 +262,9 @@ CONFIG* GetTestingOptions(CONFIG* gameOptions) {
   return testing;
 }
 
-void SetDockWndPosOptions(const DOCKPLACEMENT& p, std::u16string_view panelName) {
-  if (!g_lpcfgMain) return;
-  CONFIG* window = ConfigGetOrAddSubsection(g_lpcfgMain.get(), u"window");
+void SetDockWndPosOptions(CONFIG* editorConfig, const DOCKPLACEMENT& p, std::u16string_view panelName) {
+  if (!editorConfig) return;
+  CONFIG* window = ConfigGetOrAddSubsection(editorConfig, u"window");
   CONFIG* panel = ConfigGetOrAddSubsection(window, panelName);
   ConfigSetInteger(panel, u"docktype", p.docktype);
   ConfigSetInteger(panel, u"visible", p.visible);
@@ -282,8 +276,8 @@ void SetDockWndPosOptions(const DOCKPLACEMENT& p, std::u16string_view panelName)
   ConfigSetInteger(panel, u"discriminant", p.discriminant);
 }
 
-int GetDockWndPosOptions(DOCKPLACEMENT& p, std::u16string_view panelName) {
-  const CONFIG* panel = ConfigGetSubsection(ConfigGetSubsection(g_lpcfgMain.get(), u"window"), panelName);
+int GetDockWndPosOptions(const CONFIG* editorConfig, DOCKPLACEMENT& p, std::u16string_view panelName) {
+  const CONFIG* panel = ConfigGetSubsection(ConfigGetSubsection(editorConfig, u"window"), panelName);
   if (!panel) return 0;
   p.docktype = ConfigGetInteger(panel, u"docktype");
   p.visible = ConfigGetInteger(panel, u"visible");
@@ -320,9 +314,9 @@ fs::path ProgramFolder() {
   return ec ? fs::path() : exe.parent_path();
 }
 
-void SetDefaultNodebuilderOptions() {
-  if (!g_lpcfgMain) return;
-  CONFIG* nb = ConfigGetOrAddSubsection(g_lpcfgMain.get(), u"nodebuilder");
+void SetDefaultNodebuilderOptions(CONFIG* editorConfig) {
+  if (!editorConfig) return;
+  CONFIG* nb = ConfigGetOrAddSubsection(editorConfig, u"nodebuilder");
   if (ConfigNodeExists(nb, u"binary") && ConfigNodeExists(nb, u"arguments")) return;
   const char* pathEnv = std::getenv("PATH");
   NodebuilderDefault d = FindDefaultNodebuilder(ProgramFolder(), pathEnv ? pathEnv : "");
@@ -330,9 +324,9 @@ void SetDefaultNodebuilderOptions() {
   SetStringIfMissing(nb, u"arguments", d.arguments);
 }
 
-int EnsureHaveNodebuilder() {
-  if (!g_lpcfgMain) return 0;
-  CONFIG* nb = ConfigGetOrAddSubsection(g_lpcfgMain.get(), u"nodebuilder");
+int EnsureHaveNodebuilder(CONFIG* editorConfig) {
+  if (!editorConfig) return 0;
+  CONFIG* nb = ConfigGetOrAddSubsection(editorConfig, u"nodebuilder");
   if (!ConfigGetStringValue(nb, u"binary").empty()) return 1;
   if (HostMessageBox(LoadStringFromTable(394), MB_YESNO | MB_ICONWARNING) != IDYES) return 0;
   FileDialogRequest request;

@@ -1,6 +1,9 @@
 // The editor's own settings: "tessaly.cfg" in the per-user options folder, loaded
 // once at start-up into g_lpcfgMain with every default filled in, and written back
-// at shutdown. Other units read and write the tree's keys directly.
+// at shutdown. Only loading and writing it back touch g_lpcfgMain; every other
+// function here, and every unit that reads a setting, is handed the tree (or a
+// settings record made from it) by its caller. What stays process-wide is listed in
+// src/README.md.
 #pragma once
 
 #include <cstdint>
@@ -51,23 +54,25 @@ int LoadMainConfigurationFile();
 // file (message 144 on failure) and destroys the tree. Does nothing without a tree.
 void UnloadMainConfigurationFile();
 
-// Records a file as the most recently used; a file already listed moves to the top.
-void MRUAdd(const std::filesystem::path& path);
+// Records a file as the most recently used in the editor configuration's "recent"; a
+// file already listed moves to the top. Nothing without a tree.
+void MRUAdd(CONFIG* editorConfig, const std::filesystem::path& path);
 // Replaces "recent" by an empty section.
-void MRUClear();
+void MRUClear(CONFIG* editorConfig);
 
-// The game configuration's subsection of "gameconfigs" (named by its "id"), created
-// when missing. Null without a loaded tree.
-CONFIG* GetOptionsForGame(const CONFIG* gameConfig);
+// The game configuration's subsection of the editor configuration's "gameconfigs"
+// (named by its "id"), created when missing. Null without a tree.
+CONFIG* GetOptionsForGame(CONFIG* editorConfig, const CONFIG* gameConfig);
 // The "testing" subsection of a game's options, created when missing, with missing
 // testing defaults filled in. Null for null options.
 CONFIG* GetTestingOptions(CONFIG* gameOptions);
 
-// Stores the placement under "window"/panelName.
-void SetDockWndPosOptions(const DOCKPLACEMENT& placement, std::u16string_view panelName);
+// Stores the placement under "window"/panelName of the editor configuration.
+void SetDockWndPosOptions(CONFIG* editorConfig, const DOCKPLACEMENT& placement,
+                          std::u16string_view panelName);
 // 1 and the stored values (missing keys 0) when the panel's section exists; 0 and
 // the placement untouched otherwise.
-int GetDockWndPosOptions(DOCKPLACEMENT& placement, std::u16string_view panelName);
+int GetDockWndPosOptions(const CONFIG* editorConfig, DOCKPLACEMENT& placement, std::u16string_view panelName);
 
 struct NodebuilderDefault {
   std::filesystem::path binary;  // empty when no node builder was found
@@ -79,10 +84,11 @@ NodebuilderDefault FindDefaultNodebuilder(const std::filesystem::path& programFo
                                           std::string_view searchPath);
 // The folder of the running program (from /proc/self/exe); empty if unknown.
 std::filesystem::path ProgramFolder();
-// Fills in "nodebuilder"/"binary" and "arguments" when missing.
-void SetDefaultNodebuilderOptions();
+// Fills in "nodebuilder"/"binary" and "arguments" of the editor configuration when
+// missing.
+void SetDefaultNodebuilderOptions(CONFIG* editorConfig);
 // 1 when "nodebuilder"/"binary" is set; otherwise offers to browse for one (message
-// 394) and returns 1 only when a file was chosen and stored.
-int EnsureHaveNodebuilder();
+// 394) and returns 1 only when a file was chosen and stored. 0 without a tree.
+int EnsureHaveNodebuilder(CONFIG* editorConfig);
 
 }  // namespace tessaly

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "config/options.h"
-
 namespace tessaly {
 
 namespace {
@@ -563,19 +561,21 @@ bool ClickMadeBadGeometry(const MAP& map, const DRAWSNAPSHOT& before) {
   return false;
 }
 
-// Rebuilds the grids when the map's counts changed since the last click (an older
-// map restored meanwhile), and drops list entries that no longer exist.
+// Rebuilds the grids when the map changed since the last click (an undo, another
+// operation), even when its counts did not, and drops list entries that no longer exist.
 void SyncWithMap(const MAP& map, DRAWOP& op) {
-  if (op.knownVertices >= 0 && (op.knownVertices != map.iVertices || op.knownLinedefs != map.iLinedefs)) {
+  if ((op.vertexGrid && !MOGIsCurrent(*op.vertexGrid, map)) ||
+      (op.linedefGrid && !MOGIsCurrent(*op.linedefGrid, map))) {
     RecalcDrawOpMOGs(map, op);
   }
   std::erase_if(op.vertices, [&](int32_t v) { return !VertexValid(map, v); });
   std::erase_if(op.lines, [&](int32_t l) { return !LinedefValid(map, l); });
 }
 
-void RememberCounts(const MAP& map, DRAWOP& op) {
-  op.knownVertices = map.iVertices;
-  op.knownLinedefs = map.iLinedefs;
+// The click kept its grids in step with every record it added.
+void MarkGridsCurrent(const MAP& map, DRAWOP& op) {
+  if (op.vertexGrid) MarkMOGCurrent(*op.vertexGrid, map);
+  if (op.linedefGrid) MarkMOGCurrent(*op.linedefGrid, map);
 }
 
 // One click with its undo buffer: Refused leaves map and drawing as they were.
@@ -593,7 +593,7 @@ Step GuardedClick(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t x, 
     RecalcDrawOpMOGs(map, op);
     op.refused = true;
   }
-  RememberCounts(map, op);
+  MarkGridsCurrent(map, op);
   return step;
 }
 
@@ -605,7 +605,6 @@ void FreeDrawOp(DRAWOP& op) {
   DestroyMapObjGrid(op.vertexGrid);
   DestroyMapObjGrid(op.linedefGrid);
   ReleaseSnapshot(op.snapshot);
-  op.knownVertices = op.knownLinedefs = -1;
 }
 
 // Begin, the clicks, End; on a refused click everything is taken back.
@@ -640,8 +639,6 @@ DRAWSETTINGS DrawSettingsFromConfig(const CONFIG* editorConfig) {
   return s;
 }
 
-DRAWSETTINGS DrawSettingsFromEditorConfig() { return DrawSettingsFromConfig(g_lpcfgMain.get()); }
-
 void BeginDrawOperation(DRAWOP& drawop, const MAP& map, const DRAWSETTINGS& settings) {
   FreeDrawOp(drawop);
   drawop.vertices.reserve(kListGrowth);
@@ -652,15 +649,16 @@ void BeginDrawOperation(DRAWOP& drawop, const MAP& map, const DRAWSETTINGS& sett
   drawop.linedefGrid = CreateLinedefMOG(map);
   drawop.settings = settings;
   drawop.refused = false;
-  RememberCounts(map, drawop);
 }
 
 int DrawToNewVertex(MAP& map, DRAWOP& drawop, const CONFIG* configuration, int32_t x, int32_t y,
                     bool autostitch) {
+  BumpRevision(map);
   return GuardedClick(map, drawop, configuration, x, y, autostitch) == Step::Complete ? 0 : 1;
 }
 
 void EndDrawOperation(MAP& map, DRAWOP& drawop, const CONFIG* configuration, std::string_view skyFlat) {
+  BumpRevision(map);
   const CONFIG* defaults = configuration ? ConfigGetSubsection(configuration, u"defaulttexture") : nullptr;
   const std::u16string upper = ConfigGetStringValue(defaults, u"upper");
   const std::u16string middle = ConfigGetStringValue(defaults, u"middle");
@@ -863,6 +861,7 @@ bool FindLoopFromLine(MAP& map, int32_t linedef, int side, int32_t startLinedef,
 
 bool PropagateNewSector(MAP& map, const LDLOOKUP& table, int32_t linedef, int side, int32_t sector,
                         DYNAMICINTARRAY* sidedefs) {
+  BumpRevision(map);
   if (!LinedefValid(map, linedef)) return false;
   int32_t a = linedef;
   int s = side;

@@ -17,7 +17,7 @@
 // - Clicks never delete anything, so the indices in the lists stay valid during a
 //   drawing. Whoever else removes objects meanwhile (taking back a click restores an
 //   older map) calls PopDrawOpState and RecalcDrawOpMOGs; a click that finds the map's
-//   counts changed behind its back rebuilds the grids itself.
+//   revision changed behind its back (MOGIsCurrent) rebuilds the grids itself.
 // - The grids are built at the start and extended as objects are added; a split
 //   linedef keeps its old cell entries, which only costs a little time.
 // - Every walk is bounded: the loop tracer labels each linedef at most once, sector
@@ -38,7 +38,8 @@
 
 namespace tessaly {
 
-// The editor settings a drawing uses (from "tessaly.cfg"; see DrawSettingsFromConfig).
+// The editor settings a drawing uses (from "tessaly.cfg"; see DrawSettingsFromConfig). The
+// map window holds them and passes them in.
 struct DRAWSETTINGS {
   int32_t autostitchdistance = 2;  // a click this near a vertex reuses it (autostitch on)
   int32_t linesplitdistance = 2;   // a click this near a linedef splits it
@@ -49,8 +50,6 @@ struct DRAWSETTINGS {
 // "autostitchdistance", "linesplitdistance" and "newsecfront"; a missing key (or a
 // null tree) gives the default 2, 2, 0; negative distances count as 0.
 DRAWSETTINGS DrawSettingsFromConfig(const CONFIG* editorConfig);
-// DrawSettingsFromConfig of the loaded editor configuration (g_lpcfgMain).
-DRAWSETTINGS DrawSettingsFromEditorConfig();
 
 // The records a click may change, kept so that a click that cannot be completed
 // can be taken back completely.
@@ -70,15 +69,13 @@ struct DRAWOP {
   MogPtr vertexGrid, linedefGrid;
   DRAWSETTINGS settings;
   bool refused = false;  // the last click could not be completed and changed nothing
-  // Internal: the map's counts after the last click, and the undo buffer of a click.
-  int32_t knownVertices = -1, knownLinedefs = -1;
+  // Internal: the undo buffer of a click.
   DRAWSNAPSHOT snapshot;
 };
 
 // Empty lists (capacity 64 each), empty stacks (capacity 8), a vertex grid and a
 // linedef grid of the map, and the settings. Any earlier state of `drawop` is dropped.
-void BeginDrawOperation(DRAWOP& drawop, const MAP& map,
-                        const DRAWSETTINGS& settings = DrawSettingsFromEditorConfig());
+void BeginDrawOperation(DRAWOP& drawop, const MAP& map, const DRAWSETTINGS& settings);
 
 // One click at (x, y) (clamped to 16 bits): reuses or adds a vertex, splits what the
 // new line touches or crosses, and creates a sector when a loop closes; the
@@ -110,8 +107,7 @@ void RecalcDrawOpMOGs(const MAP& map, DRAWOP& drawop);
 // autostitch, ended at once. False, map unchanged, for a rectangle of zero width or
 // height (after clamping to 16 bits) or when the records do not fit.
 bool CreateRectangularSector(MAP& map, const MAPRECT& rectangle, DRAWOP& drawop, const CONFIG* configuration,
-                             std::string_view skyFlat,
-                             const DRAWSETTINGS& settings = DrawSettingsFromEditorConfig());
+                             std::string_view skyFlat, const DRAWSETTINGS& settings);
 
 // A regular polygon of `sides` vertices clockwise around the centre, drawn without
 // autostitch and ended at once; `radius` reaches the vertices when radiusToVertices,
@@ -121,8 +117,7 @@ bool CreateRectangularSector(MAP& map, const MAPRECT& rectangle, DRAWOP& drawop,
 bool CreatePolygonalSector(MAP& map, int32_t centreX, int32_t centreY, int32_t radius, int32_t sides,
                            bool radiusToVertices, DRAWOP& drawop, const CONFIG* configuration,
                            std::string_view skyFlat, bool snap, int32_t gridX, int32_t gridY,
-                           int32_t gridOffsetX, int32_t gridOffsetY,
-                           const DRAWSETTINGS& settings = DrawSettingsFromEditorConfig());
+                           int32_t gridOffsetX, int32_t gridOffsetY, const DRAWSETTINGS& settings);
 
 // The linedef that turns most sharply to the right from `linedef` at its second
 // (atSecondVertex) or first vertex, keeping `side` on the right: among the linedefs

@@ -128,6 +128,7 @@ std::vector<uint8_t> VerticesInUse(const MAP& map) {
 // Creation.
 
 int32_t AddVertex(MAP& map, int32_t x, int32_t y) {
+  BumpRevision(map);
   if (map.iVertices >= kMaxMapRecords) return -1;
   VERTEX& v = map.vertices[map.iVertices];
   v = VERTEX{};
@@ -137,6 +138,7 @@ int32_t AddVertex(MAP& map, int32_t x, int32_t y) {
 }
 
 int32_t AddThing(MAP& map, int32_t x, int32_t y) {
+  BumpRevision(map);
   if (map.iThings >= kMaxMapRecords) return -1;
   THING& t = map.things[map.iThings];
   t = THING{};
@@ -146,6 +148,7 @@ int32_t AddThing(MAP& map, int32_t x, int32_t y) {
 }
 
 int32_t AddLinedef(MAP& map, int32_t a, int32_t b) {
+  BumpRevision(map);
   if (map.iLinedefs >= kMaxMapRecords || !VertexIndexValid(map, a) || !VertexIndexValid(map, b)) return -1;
   LINEDEF& l = map.linedefs[map.iLinedefs];
   l = LINEDEF{};
@@ -156,12 +159,14 @@ int32_t AddLinedef(MAP& map, int32_t a, int32_t b) {
 }
 
 int32_t AddSector(MAP& map) {
+  BumpRevision(map);
   if (map.iSectors >= kMaxMapRecords) return -1;
   map.sectors[map.iSectors] = SECTOR{};
   return map.iSectors++;
 }
 
 int32_t AddSidedef(MAP& map, int32_t sector) {
+  BumpRevision(map);
   if (map.iSidedefs >= kMaxSidedefs) return kNoSidedef;
   SIDEDEF& sd = map.sidedefs[map.iSidedefs];
   sd = SIDEDEF{};
@@ -189,6 +194,7 @@ void ApplySectorDefaults(SECTOR* sectors, const CONFIG* config, int32_t index) {
 // Linedefs and sidedefs.
 
 void SetLinedefSidedef(MAP& map, int32_t linedef, uint16_t sidedef, int side) {
+  BumpRevision(map);
   LINEDEF& l = map.linedefs[linedef];
   (side == 0 ? l.s1 : l.s2) = sidedef;
   if (sidedef != kNoSidedef && SidedefExists(map, l.s2)) {
@@ -199,6 +205,7 @@ void SetLinedefSidedef(MAP& map, int32_t linedef, uint16_t sidedef, int side) {
 }
 
 void FlipLinedef(MAP& map, int32_t linedef) {
+  BumpRevision(map);
   LINEDEF& l = map.linedefs[linedef];
   std::swap(l.v1, l.v2);
   std::swap(l.s1, l.s2);
@@ -210,6 +217,7 @@ void FlipSelectedLinedefs(MAP& map, const SELECTION_LIST& linedefs) {
 }
 
 void ExchangeSelectedSidedefs(MAP& map, const SELECTION_LIST& linedefs) {
+  BumpRevision(map);
   for (int32_t i : linedefs.items) {
     if (!LinedefIndexValid(map, i)) continue;
     LINEDEF& l = map.linedefs[i];
@@ -223,6 +231,7 @@ void CopySidedefProperties(SIDEDEF* sidedefs, int32_t from, int32_t to) {
 }
 
 int32_t SplitLinedef(MAP& map, int32_t linedef, int32_t vertex) {
+  BumpRevision(map);
   if (!LinedefIndexValid(map, linedef) || !VertexIndexValid(map, vertex)) return -1;
   if (!SplitFits(map, linedef)) return -1;
   const LINEDEF old = map.linedefs[linedef];
@@ -325,12 +334,14 @@ int32_t GetVertexFromPosition(const MAP& map, int32_t x, int32_t y) {
 // Deletion.
 
 bool DeleteThing(MAP& map, int32_t thing) {
+  BumpRevision(map);
   if (thing < 0 || thing >= map.iThings) return false;
   RemoveRecord(map.things.get(), map.iThings, thing);
   return true;
 }
 
 bool DeleteSector(MAP& map, int32_t sector) {
+  BumpRevision(map);
   if (sector < 0 || sector >= map.iSectors) return false;
   for (int32_t i = 0; i < map.iSidedefs; ++i) {
     int16_t& s = map.sidedefs[i].sector;
@@ -341,6 +352,7 @@ bool DeleteSector(MAP& map, int32_t sector) {
 }
 
 bool DeleteSidedef(MAP& map, int32_t sidedef) {
+  BumpRevision(map);
   if (sidedef < 0 || sidedef >= map.iSidedefs) return false;
   const int32_t count = map.iSidedefs;
   auto renumber = [&](uint16_t& ref) {
@@ -358,6 +370,7 @@ bool DeleteSidedef(MAP& map, int32_t sidedef) {
 }
 
 bool DeleteLinedef(MAP& map, int32_t linedef) {
+  BumpRevision(map);
   if (!LinedefIndexValid(map, linedef)) return false;
   if (SidedefExists(map, map.linedefs[linedef].s1)) DeleteSidedef(map, map.linedefs[linedef].s1);
   // Re-read: deleting the front may have renumbered the back.
@@ -367,6 +380,7 @@ bool DeleteLinedef(MAP& map, int32_t linedef) {
 }
 
 bool DeleteVertex(MAP& map, int32_t vertex) {
+  BumpRevision(map);
   if (!VertexIndexValid(map, vertex)) return false;
   DeleteLinedefsWhere(
       map, [&](int32_t i) { return map.linedefs[i].v1 == vertex || map.linedefs[i].v2 == vertex; });
@@ -380,6 +394,7 @@ bool DeleteVertex(MAP& map, int32_t vertex) {
 }
 
 int32_t RemoveUnusedVertices(MAP& map, uint8_t mask) {
+  BumpRevision(map);
   const std::vector<uint8_t> used = VerticesInUse(map);
   // One compaction pass gives the same result as deleting the vertices one by one
   // from the highest index down, since none of them has a linedef to delete.
@@ -390,6 +405,7 @@ int32_t RemoveUnusedVertices(MAP& map, uint8_t mask) {
 LDLOOKUP InitOrphanVertexCheck(const MAP& map) { return BuildLDLookupTable(map, 1); }
 
 int32_t DeleteOrphanedVertices(MAP& map, LDLOOKUP& table) {
+  BumpRevision(map);
   const std::vector<uint8_t> used = VerticesInUse(map);
   const int32_t known = static_cast<int32_t>(table.size());
   int32_t deleted =
@@ -399,6 +415,7 @@ int32_t DeleteOrphanedVertices(MAP& map, LDLOOKUP& table) {
 }
 
 void DeleteZeroLengthLinedefs(MAP& map) {
+  BumpRevision(map);
   for (int32_t i = map.iLinedefs - 1; i >= 0; --i) {
     const LINEDEF& l = map.linedefs[i];
     if (l.v1 == l.v2) {
@@ -415,6 +432,7 @@ void DeleteZeroLengthLinedefs(MAP& map) {
 
 void StitchMultipleVertices(MAP& map, const int32_t* vertices, int32_t count, int32_t target,
                             bool deleteVertices) {
+  BumpRevision(map);
   if (!VertexIndexValid(map, target)) return;
   auto listed = [&](int32_t v) {
     return v != target && std::find(vertices, vertices + count, v) != vertices + count;

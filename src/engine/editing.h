@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/marks.h"
+#include "engine/selection.h"
 #include "foundation/config.h"
 #include "foundation/general.h"
 #include "wad/map.h"
@@ -53,14 +54,6 @@ struct FRECT {
 // A directed segment in map units.
 struct SEGMENT {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-
-// The four selection lists of a map window (any slot may be absent).
-struct SELECTION_SET {
-  SELECTION_LIST* sectors = nullptr;
-  SELECTION_LIST* linedefs = nullptr;
-  SELECTION_LIST* vertices = nullptr;
-  SELECTION_LIST* things = nullptr;
 };
 
 // One list per vertex: kind 0 lists joined vertices, kind 1 the touching linedefs.

@@ -53,12 +53,10 @@ void GetMapRect(const MAP& map, MAPRECT& rect) {
 void GetSelectionRect(const MAP& map, const SELECTION_SET& selection, MAPRECT& rect) {
   rect = MAPRECT{};
   bool empty = true;
-  if (selection.vertices)
-    for (int32_t v : selection.vertices->items)
-      if (v >= 0 && v < map.iVertices) Include(rect, empty, map.vertices[v].x, map.vertices[v].y);
-  if (selection.things)
-    for (int32_t t : selection.things->items)
-      if (t >= 0 && t < map.iThings) Include(rect, empty, map.things[t].x, map.things[t].y);
+  for (int32_t v : selection.vertices.items)
+    if (v >= 0 && v < map.iVertices) Include(rect, empty, map.vertices[v].x, map.vertices[v].y);
+  for (int32_t t : selection.things.items)
+    if (t >= 0 && t < map.iThings) Include(rect, empty, map.things[t].x, map.things[t].y);
 }
 
 int32_t NextUnusedTag(const MAP& map) {

@@ -23,6 +23,7 @@ void PrepareMapForEditing(MAP& map, unsigned flags) {
 }
 
 void UnshareSidedefs(MAP& map) {
+  BumpRevision(map);
   std::vector<bool> used(static_cast<size_t>(map.iSidedefs), false);
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
     for (uint16_t* side : {&map.linedefs[i].s1, &map.linedefs[i].s2}) {

@@ -15,7 +15,9 @@
 //   (vertexCells), with the box of each cell's vertices, so that the nearest-vertex
 //   search reads small contiguous arrays, eight positions at a time, and skips cells
 //   whose vertices all lie out of reach. The position is the one the vertex had when
-//   added: a grid is stale after its vertices move, as after deletions. Cells are to
+//   added: a grid is stale after its vertices move, as after deletions. A grid keeps
+//   the map revision it was built at (MOGIsCurrent); code that keeps a grid in step
+//   with its own changes says so with MarkMOGCurrent. Cells are to
 //   be filled through AddVertexToMOG and AddLinedefToMOG only; a grid without kept
 //   positions (filled by other means) is read through the map.
 // - Half-line functions take points in doubled coordinates (map units times two), so
@@ -53,6 +55,7 @@ struct MOG {
   std::vector<DYNAMICINTARRAY> cells;     // cell (c, r) is cells[c * rows + r]
   // Beside cells[i], the same vertices with their positions (vertex grids only).
   std::vector<MOGVERTEXCELL> vertexCells;
+  uint64_t revision = 0;  // the map's revision when the grid was built or last marked current
 };
 
 using MogPtr = std::unique_ptr<MOG>;
@@ -77,6 +80,11 @@ constexpr int32_t kHalfLineLabelledHit = -3;  // it hit a linedef already marked
 MogPtr AllocateMapObjGrid(const MAP& map, int32_t expectedCount);
 // Frees the grid; the pointer becomes empty.
 void DestroyMapObjGrid(MogPtr& grid);
+// True when the map has not changed through the engine since the grid was built or
+// marked current: its cells and kept positions are the map's.
+bool MOGIsCurrent(const MOG& grid, const MAP& map);
+// Records that the grid matches the map as it is now (its owner kept it in step).
+void MarkMOGCurrent(MOG& grid, const MAP& map);
 // A grid for the vertex count holding every vertex in index order.
 MogPtr CreateVertexMOG(const MAP& map);
 // A grid sized from 16 sample vertices, holding every vertex that passes the predicate.

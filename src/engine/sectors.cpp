@@ -125,6 +125,7 @@ const LOOPDESC* InnermostLoopContaining(const MAP& map, const LOOPLIST& loops, d
 // Resolving components.
 
 void ResolveSelectedSectors(MAP& map, const SELECTION_LIST& sectors) {
+  BumpRevision(map);
   if (sectors.count() == 0) return;
   // The operation adds no vertices and no linedefs, so one lookup table serves every
   // sector. Sides are grouped by sector once; a side's sector only ever changes to a
@@ -255,6 +256,7 @@ int32_t FoldSectors(MAP& map, std::vector<int32_t> work, bool removeSharedLines)
 }  // namespace
 
 int32_t JoinSelectedSectors(MAP& map, const SELECTION_LIST& sectors, bool removeSharedLines) {
+  BumpRevision(map);
   std::vector<int32_t> work = JoinOrder(map, sectors);
   if (work.size() < 2) return -1;
   if (!removeSharedLines) return FoldSectors(map, std::move(work), false);
@@ -286,6 +288,7 @@ int32_t FindIdenticalSectorSet(const MAP& map, int32_t start, bool selectedOnly,
 }
 
 int32_t MergeIdenticalSectors(MAP& map, bool selectedOnly) {
+  BumpRevision(map);
   // One orphan check around all the merges: merging never gives a vertex a linedef,
   // so this deletes exactly the vertices the merges one by one would.
   LDLOOKUP orphans = InitOrphanVertexCheck(map);
@@ -307,6 +310,7 @@ int32_t MergeIdenticalSectors(MAP& map, bool selectedOnly) {
 // Interiors and sidedness.
 
 void RemoveSelectedSectorInteriors(MAP& map, SELECTION_LIST& sectors) {
+  BumpRevision(map);
   LDLOOKUP orphans = InitOrphanVertexCheck(map);
   SortSelectionList(sectors);
   std::vector<int32_t> work(sectors.items.begin(), sectors.items.end());
@@ -338,11 +342,13 @@ void RemoveSelectedSectorInteriors(MAP& map, SELECTION_LIST& sectors) {
 }
 
 void MakeSelectedLinesSingleSided(MAP& map, const SELECTION_LIST& linedefs) {
+  BumpRevision(map);
   for (const int32_t l : linedefs.items)
     if (l >= 0 && l < map.iLinedefs) MakeLineSingleSided(map, l);
 }
 
 void MakeSelectedLinesDoubleSided(MAP& map, const SELECTION_LIST& linedefs, const CONFIG* mapOptions) {
+  BumpRevision(map);
   // Propagation adds no vertices or linedefs (it only flips and adds sidedefs), so
   // one lookup table serves the whole list.
   LDLOOKUP table;

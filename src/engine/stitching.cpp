@@ -142,10 +142,10 @@ void DeleteDoomedLinedefs(MAP& map) {
 
 }  // namespace
 
-STITCHSETTINGS GetStitchSettings() {
+STITCHSETTINGS StitchSettingsFromConfig(const CONFIG* editorConfig) {
   // One reading of the key for drawing and stitching alike.
   STITCHSETTINGS settings;
-  settings.autostitchdistance = DrawSettingsFromEditorConfig().autostitchdistance;
+  settings.autostitchdistance = DrawSettingsFromConfig(editorConfig).autostitchdistance;
   return settings;
 }
 
@@ -272,6 +272,7 @@ void LabelDraggingVertices(MAP& map, const SELECTION_LIST& vertices) {
 // Sector correction.
 
 void CorrectRSSectorReferences(MAP& map) {
+  BumpRevision(map);
   std::vector<int32_t> marked;
   for (int32_t i = 0; i < map.iLinedefs; ++i)
     if (map.linedefs[i].editflags & LEF_RS) marked.push_back(i);
@@ -336,6 +337,7 @@ void CorrectRSLinesSidedness(MAP& map) {
 // Stitching.
 
 bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITCHSETTINGS& settings) {
+  BumpRevision(map);
   std::vector<int32_t> moved;
   for (const int32_t v : vertices.items)
     if (VertexValid(map, v)) moved.push_back(v);
@@ -412,10 +414,6 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
   return stitched;
 }
 
-bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices) {
-  return StitchDraggedVertices(map, vertices, GetStitchSettings());
-}
-
 bool NearestPointOnSnappableLine(const MAP& map, double x, double y, int32_t& qx, int32_t& qy) {
   bool found = false;
   double bestX = 0, bestY = 0, best = 0;
@@ -463,6 +461,7 @@ LOOPLIST BeginPasteResectoring(MAP& map) {
 
 bool MoveDraggedObjects(MAP& map, const SELECTION_LIST& vertices, const SELECTION_LIST& things, int32_t& dx,
                         int32_t& dy) {
+  BumpRevision(map);
   int32_t minX = std::numeric_limits<int32_t>::max(), minY = minX;
   int32_t maxX = std::numeric_limits<int32_t>::min(), maxY = maxX;
   auto widen = [&](int32_t x, int32_t y) {
@@ -504,6 +503,7 @@ bool MoveDraggedObjects(MAP& map, const SELECTION_LIST& vertices, const SELECTIO
 bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& movedVertices, bool autostitch,
                            bool wasPaste, const STITCHSETTINGS& settings,
                            const std::function<void()>& beforeStitch) {
+  BumpRevision(map);
   bool stitched = false;
   if (autostitch) {
     // Loops naming linedefs that no longer exist (something deleted records during

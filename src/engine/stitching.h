@@ -35,6 +35,7 @@
 
 #include "engine/editing.h"
 #include "engine/sectors.h"
+#include "foundation/config.h"
 #include "foundation/general.h"
 #include "wad/map.h"
 
@@ -45,9 +46,9 @@ struct STITCHSETTINGS {
   int32_t autostitchdistance = 2;
 };
 
-// The editor configuration's "autostitchdistance" (negative taken as 0); the default
-// when the key or the whole configuration is missing.
-STITCHSETTINGS GetStitchSettings();
+// The editor configuration's "autostitchdistance" (negative taken as 0), read as the
+// drawing's settings read it; the default when the key or the whole tree is missing.
+STITCHSETTINGS StitchSettingsFromConfig(const CONFIG* editorConfig);
 
 // Every selected linedef gets LEF_RS_FRONT and LEF_RS_BACK.
 void LabelSelectedLinesRS(MAP& map);
@@ -83,8 +84,6 @@ void CorrectRSLinesSidedness(MAP& map);
 // distance of a moved linedef into that linedef. True when anything was stitched.
 // Indices of vertices and linedefs may change; every search mark is clear afterwards.
 bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITCHSETTINGS& settings);
-// The same with GetStitchSettings().
-bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices);
 
 // True and the nearest point to (x, y), each coordinate truncated, on any linedef that
 // is neither selected nor LEF_CHANGING (the earliest of equally near ones); false

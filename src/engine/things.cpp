@@ -6,6 +6,7 @@ namespace tessaly {
 
 void SetThingPropertiesFromType(MAP* map, int32_t thing, const CONFIG* things) {
   if (!map || thing < 0 || thing >= map->iThings) return;
+  BumpRevision(*map);
   THING& t = map->things[thing];
   const CONFIG* info = GetThingConfigInfo(things, t.type);
   if (!info) {
@@ -21,6 +22,7 @@ void SetThingPropertiesFromType(MAP* map, int32_t thing, const CONFIG* things) {
 
 void SetAllThingPropertiesFromType(MAP* map, const CONFIG* things) {
   if (!map) return;
+  BumpRevision(*map);
   for (int32_t i = 0; i < map->iThings; ++i) SetThingPropertiesFromType(map, i, things);
 }
 

@@ -124,6 +124,7 @@ void PushNewUndoFrame(UNDOSTACK& stack, const MAP& map, int label) {
 }
 
 void PerformTopUndo(const UNDOSTACK& stack, MAP& map) {
+  BumpRevision(map);
   const UNDOFRAME& top = stack.frames.back();
   for (int kind = 0; kind < kUndoKinds; ++kind) {
     KindCount(map, kind) = KindCount(top, kind);

@@ -108,7 +108,8 @@ struct UNDOSTATE {
   // Called after every restore, after the fields above are refreshed; may be empty.
   std::function<void(MAP&)> refreshThingFields;
   // Set by every restore: the window's selection lists and highlight may refer to
-  // objects that no longer exist and must be rebuilt from the records' marks.
+  // objects that no longer exist and must be rebuilt from the records' marks
+  // (RebuildSelectionFromMarks).
   bool selectionMustBeRebuilt = false;
 };
 

@@ -1,6 +1,5 @@
 #include "external/nodebuilder.h"
 
-#include "config/options.h"
 #include "foundation/config.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
@@ -44,14 +43,23 @@ std::vector<std::string> ExpandNodebuilderArguments(std::u16string_view argument
   return out;
 }
 
-int BuildNodesExternal(const fs::path& wadPath, std::u16string_view lumpName, PROCESSSTATUS* status,
-                       std::chrono::milliseconds limit) {
+NODEBUILDERSETTINGS NodebuilderSettingsFromConfig(const CONFIG* editorConfig) {
+  NODEBUILDERSETTINGS settings;
+  const CONFIG* nb = ConfigGetSubsection(editorConfig, u"nodebuilder");
+  if (!nb) return settings;
+  settings.present = true;
+  settings.binary = ConfigGetStringValue(nb, u"binary");
+  settings.arguments = ConfigGetStringValue(nb, u"arguments");
+  return settings;
+}
+
+int BuildNodesExternal(const NODEBUILDERSETTINGS& settings, const fs::path& wadPath,
+                       std::u16string_view lumpName, PROCESSSTATUS* status, std::chrono::milliseconds limit) {
   if (status) *status = {};
-  const CONFIG* nb = g_lpcfgMain ? ConfigGetSubsection(g_lpcfgMain.get(), u"nodebuilder") : nullptr;
-  if (!nb) return NB_NO_SECTION;
-  const std::u16string binary = ConfigGetStringValue(nb, u"binary");
+  if (!settings.present) return NB_NO_SECTION;
+  const std::u16string& binary = settings.binary;
   if (binary.empty()) return NB_NO_BINARY;
-  const std::u16string arguments = ConfigGetStringValue(nb, u"arguments");
+  const std::u16string& arguments = settings.arguments;
   if (arguments.empty()) return NB_NO_ARGUMENTS;
 
   const std::string stored = U16ToUtf8(binary);
@@ -79,10 +87,10 @@ int BuildNodesExternal(const fs::path& wadPath, std::u16string_view lumpName, PR
   return end.end == ProcessEnd::Exited && end.code == 0 ? NB_OK : NB_FAILED;
 }
 
-bool BuildNodesExternalFromConfig(std::u16string_view lumpName, const fs::path& wadPath,
-                                  std::chrono::milliseconds limit) {
+bool BuildNodesExternalFromConfig(const NODEBUILDERSETTINGS& settings, std::u16string_view lumpName,
+                                  const fs::path& wadPath, std::chrono::milliseconds limit) {
   PROCESSSTATUS status;
-  int rc = BuildNodesExternal(wadPath, lumpName, &status, limit);
+  int rc = BuildNodesExternal(settings, wadPath, lumpName, &status, limit);
   if (rc == NB_OK) return true;
   if (rc == NB_TIMED_OUT) {
     // Rounded up, so that a limit below a second is not reported as none.
@@ -101,9 +109,9 @@ bool BuildNodesExternalFromConfig(std::u16string_view lumpName, const fs::path& 
   return false;
 }
 
-NodeBuilderFn ExternalNodeBuilder(std::chrono::milliseconds limit) {
-  return [limit](const fs::path& file, std::u16string_view map) {
-    return BuildNodesExternalFromConfig(map, file, limit);
+NodeBuilderFn ExternalNodeBuilder(NODEBUILDERSETTINGS settings, std::chrono::milliseconds limit) {
+  return [settings = std::move(settings), limit](const fs::path& file, std::u16string_view map) {
+    return BuildNodesExternalFromConfig(settings, map, file, limit);
   };
 }
 

@@ -1,7 +1,8 @@
 // The external node builder, run on a saved wad once per map. Its program and
 // command-line template are the editor settings "nodebuilder"/"binary" and
-// "arguments" of g_lpcfgMain. The editor waits for it: the wad is reread from disk
-// right after, so the builder must have written the map's node lumps before exiting.
+// "arguments", handed in by the caller as a NODEBUILDERSETTINGS record. The editor
+// waits for it: the wad is reread from disk right after, so the builder must have
+// written the map's node lumps before exiting.
 #pragma once
 
 #include <chrono>
@@ -11,13 +12,24 @@
 #include <vector>
 
 #include "external/process.h"
+#include "foundation/config.h"
 #include "wad/wad.h"
 
 namespace tessaly {
 
+// The node builder the editor settings name.
+struct NODEBUILDERSETTINGS {
+  bool present = false;      // the settings have a "nodebuilder" section
+  std::u16string binary;     // the program, as stored
+  std::u16string arguments;  // the command-line template
+};
+// "nodebuilder"/"binary" and "arguments" of an editor configuration tree; not present
+// for a null tree or one without the section.
+NODEBUILDERSETTINGS NodebuilderSettingsFromConfig(const CONFIG* editorConfig);
+
 // BuildNodesExternal results.
 constexpr int NB_OK = 0;
-constexpr int NB_NO_SECTION = -1;    // no "nodebuilder" section (or no editor settings at all)
+constexpr int NB_NO_SECTION = -1;    // the settings are not present (no "nodebuilder" section)
 constexpr int NB_NO_BINARY = -2;     // "binary" empty
 constexpr int NB_NO_ARGUMENTS = -3;  // "arguments" empty
 constexpr int NB_CANNOT_START = -4;  // no such executable, or it could not be started
@@ -37,17 +49,20 @@ std::vector<std::string> ExpandNodebuilderArguments(std::u16string_view argument
 // after it exited with status 0, else one of the negative NB_* codes. The program gets
 // the stored binary as its first argument and runs in its own folder; the wad's path
 // is passed absolute. `status`, when given, receives how the program ended.
-int BuildNodesExternal(const std::filesystem::path& wadPath, std::u16string_view lumpName,
-                       PROCESSSTATUS* status = nullptr,
-                       std::chrono::milliseconds limit = kNodebuilderTimeLimit);
+[[nodiscard]] int BuildNodesExternal(const NODEBUILDERSETTINGS& settings,
+                                     const std::filesystem::path& wadPath, std::u16string_view lumpName,
+                                     PROCESSSTATUS* status = nullptr,
+                                     std::chrono::milliseconds limit = kNodebuilderTimeLimit);
 
 // BuildNodesExternal for one map of a WriteWad walk; on failure shows why (message
 // 167 when the builder is not set up or cannot start, otherwise its exit status,
 // signal or time limit) and returns false so that no further map is built.
-bool BuildNodesExternalFromConfig(std::u16string_view lumpName, const std::filesystem::path& wadPath,
+bool BuildNodesExternalFromConfig(const NODEBUILDERSETTINGS& settings, std::u16string_view lumpName,
+                                  const std::filesystem::path& wadPath,
                                   std::chrono::milliseconds limit = kNodebuilderTimeLimit);
 
-// The node builder WriteWad takes: BuildNodesExternalFromConfig.
-NodeBuilderFn ExternalNodeBuilder(std::chrono::milliseconds limit = kNodebuilderTimeLimit);
+// The node builder WriteWad takes: BuildNodesExternalFromConfig with these settings.
+NodeBuilderFn ExternalNodeBuilder(NODEBUILDERSETTINGS settings,
+                                  std::chrono::milliseconds limit = kNodebuilderTimeLimit);
 
 }  // namespace tessaly

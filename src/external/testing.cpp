@@ -15,6 +15,7 @@
 #include "external/process.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
 #include "wad/map.h"
 #include "wad/wad.h"
@@ -49,21 +50,12 @@ void ClearTestingFlag() {
 
 std::string Num(long long n) { return IntToString(n); }
 
-fs::path U16ToPath(std::u16string_view text) { return fs::path(U16ToUtf8(text)); }
-std::u16string PathToU16(const fs::path& path) { return Utf8ToU16(path.native()); }
-
-fs::path Absolute(const fs::path& path) {
-  std::error_code ec;
-  fs::path full = fs::absolute(path, ec);
-  return ec ? path : full;
-}
-
 // A new empty file named "twd..." in $TMPDIR (else /tmp). It ends in ".wad" because
 // Doom-engine games load a "-file" without that extension as a single lump.
 std::optional<fs::path> CreateTempWad() {
   const char* env = std::getenv("TMPDIR");
   fs::path folder = env && *env ? fs::path(env) : fs::path("/tmp");
-  std::string name = Absolute(folder / "twdXXXXXX.wad").native();
+  std::string name = AbsolutePath(folder / "twdXXXXXX.wad").native();
   int fd = ::mkstemps(name.data(), 4);
   if (fd < 0) return std::nullopt;
   ::close(fd);
@@ -82,11 +74,14 @@ bool WriteTestWad(const TESTMAPREQUEST& request, const fs::path& target) {
   if (!copy) return false;
   if (!UpdateMapToWadStructure(request.map, copy.get(), request.lumpName, request.gameConfig)) return false;
   ConfigPtr maps;
-  if (ConfigGetInteger(request.wadOptions, u"nodebuild") == 2 && EnsureHaveNodebuilder()) {
+  if (ConfigGetInteger(request.wadOptions, u"nodebuild") == 2 &&
+      EnsureHaveNodebuilder(request.editorConfig)) {
     maps = ConfigCreate();
     ConfigSetAtomA(maps.get(), request.lumpName);
   }
-  return WriteWad(copy.get(), target, maps.get(), maps ? ExternalNodeBuilder() : NodeBuilderFn());
+  return WriteWad(
+      copy.get(), target, maps.get(),
+      maps ? ExternalNodeBuilder(NodebuilderSettingsFromConfig(request.editorConfig)) : NodeBuilderFn());
 }
 
 }  // namespace
@@ -158,9 +153,9 @@ pid_t TestMapWithZEPH(const fs::path& tempWad, std::string_view lumpName, const 
   if (executable) {
     // The game runs in its own folder, so every file it is given is named absolutely.
     std::optional<fs::path> resource;
-    if (resourceWad) resource = Absolute(*resourceWad);
+    if (resourceWad) resource = AbsolutePath(*resourceWad);
     std::vector<std::string> args =
-        BuildTestArguments(Absolute(tempWad), lumpName, program, resource, testingOptions, mapOptions);
+        BuildTestArguments(AbsolutePath(tempWad), lumpName, program, resource, testingOptions, mapOptions);
     pid = StartProcess(*executable, args, executable->parent_path());
   }
   if (pid < 0) g_bTesting.store(0);
@@ -181,7 +176,8 @@ TESTMAPOUTCOME TestMap(const TESTMAPREQUEST& request) {
     return outcome;
   }
 
-  CONFIG* gameOptions = request.gameConfig ? GetOptionsForGame(request.gameConfig) : nullptr;
+  CONFIG* gameOptions =
+      request.gameConfig ? GetOptionsForGame(request.editorConfig, request.gameConfig) : nullptr;
   std::u16string binary = ConfigGetStringValue(gameOptions, u"binary");
   if (binary.empty() && MessageBoxFromStringTable(329, MB_YESNO | MB_ICONWARNING) == IDYES) {
     if (std::optional<fs::path> chosen = BrowseForBinary()) {

@@ -70,6 +70,9 @@ struct TESTMAPREQUEST {
   const CONFIG* wadOptions = nullptr;      // "nodebuild" 2: run the external node builder
   const CONFIG* mapOptions = nullptr;      // the map's "gametype" for "Map Default"
   const CONFIG* testingOptions = nullptr;  // null: the game's stored testing options
+  // The editor configuration: the game's stored options (program, testing options) and
+  // the node builder live there, and a program chosen by the person is stored there.
+  CONFIG* editorConfig = nullptr;
   std::optional<std::filesystem::path> resourceWad;
 };
 

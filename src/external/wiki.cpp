@@ -1,6 +1,5 @@
 #include "external/wiki.h"
 
-#include "config/options.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
@@ -62,22 +61,22 @@ std::u16string FormatWikiPageName(std::u16string_view pageTemplate, int number) 
   return ExpandOne(pageTemplate, u'd', IntToU16(number));
 }
 
-void WikiQuery(std::u16string_view searchText) {
-  const CONFIG* wiki = ConfigGetSubsection(g_lpcfgMain.get(), u"wiki");
+void WikiQuery(const CONFIG* editorConfig, std::u16string_view searchText) {
+  const CONFIG* wiki = ConfigGetSubsection(editorConfig, u"wiki");
   std::u16string url = BuildWikiQueryUrl(ConfigGetStringValue(wiki, u"queryurlfmt"), searchText);
   if (url.empty() || !HostOpenUrl(url)) MessageBoxFromStringTable(168, MB_ICONERROR);
 }
 
-void WikiMainPage() {
-  const CONFIG* wiki = ConfigGetSubsection(g_lpcfgMain.get(), u"wiki");
-  WikiQuery(ConfigGetStringValue(wiki, u"mainpage"));
+void WikiMainPage(const CONFIG* editorConfig) {
+  const CONFIG* wiki = ConfigGetSubsection(editorConfig, u"wiki");
+  WikiQuery(editorConfig, ConfigGetStringValue(wiki, u"mainpage"));
 }
 
-void WikiEffectQuery(const CONFIG* gameConfig, int kind, int number) {
+void WikiEffectQuery(const CONFIG* editorConfig, const CONFIG* gameConfig, int kind, int number) {
   static constexpr const char16_t* kKeys[] = {u"ldeffect", u"seceffect", u"thing"};
   const CONFIG* wiki = ConfigGetSubsection(gameConfig, u"wiki");
   if (!wiki || kind < 0 || kind > 2) return;
-  WikiQuery(FormatWikiPageName(ConfigGetStringValue(wiki, kKeys[kind]), number));
+  WikiQuery(editorConfig, FormatWikiPageName(ConfigGetStringValue(wiki, kKeys[kind]), number));
 }
 
 }  // namespace tessaly

@@ -18,15 +18,15 @@ std::u16string BuildWikiQueryUrl(std::u16string_view format, std::u16string_view
 // "%d" the number. An empty template gives an empty name.
 std::u16string FormatWikiPageName(std::u16string_view pageTemplate, int number);
 
-// Opens the search address for the text; message 168 when the address is empty or
-// the browser cannot be started.
-void WikiQuery(std::u16string_view searchText);
+// Opens the search address ("wiki"/"queryurlfmt" of the editor configuration) for the
+// text; message 168 when the address is empty or the browser cannot be started.
+void WikiQuery(const CONFIG* editorConfig, std::u16string_view searchText);
 // WikiQuery of "wiki"/"mainpage".
-void WikiMainPage();
+void WikiMainPage(const CONFIG* editorConfig);
 
 enum WikiKind : int { WIKI_LDEFFECT = 0, WIKI_SECEFFECT = 1, WIKI_THING = 2 };
 // Looks up an effect or thing type; does nothing when the game configuration has no
 // "wiki" section or the kind is unknown.
-void WikiEffectQuery(const CONFIG* gameConfig, int kind, int number);
+void WikiEffectQuery(const CONFIG* editorConfig, const CONFIG* gameConfig, int kind, int number);
 
 }  // namespace tessaly

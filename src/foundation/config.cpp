@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "foundation/safefile.h"
@@ -472,11 +473,21 @@ class Parser {
       std::string text = digits;
       if (text == "." || text == "-.") text = "0";
       auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-      if (r.ec == std::errc::result_out_of_range)
-        v = text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-      else if (r.ec != std::errc())
+      const bool negative = text[0] == '-';
+      if (r.ec == std::errc::result_out_of_range) {
+        // Out of the double range either way: a nonzero digit before the point makes the
+        // number too large (infinity); otherwise it is too small, and that is zero.
+        const size_t point = text.find('.');
+        const bool large = text.find_first_not_of("-0", 0) < point;
+        v = large ? HUGE_VAL : 0.0;
+        if (negative) v = -v;
+      } else if (r.ec != std::errc()) {
         return false;
-      ConfigSetFloat(section, name, static_cast<float>(v));
+      }
+      // Beyond the float range the conversion itself would be undefined.
+      const float f = std::fabs(v) > std::numeric_limits<float>::max() ? (negative ? -HUGE_VALF : HUGE_VALF)
+                                                                       : static_cast<float>(v);
+      ConfigSetFloat(section, name, f);
       return true;
     }
     // Integer text beyond 32 bits saturates.

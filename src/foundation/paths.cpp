@@ -2,9 +2,21 @@
 
 #include <sys/stat.h>
 
+#include "foundation/text.h"
+
 namespace tessaly {
 
 namespace fs = std::filesystem;
+
+std::u16string PathToU16(const fs::path& path) { return Utf8ToU16(path.native()); }
+
+fs::path U16ToPath(std::u16string_view text) { return fs::path(U16ToUtf8(text)); }
+
+fs::path AbsolutePath(const fs::path& path) {
+  std::error_code ec;
+  fs::path full = fs::absolute(path, ec);
+  return ec ? path : full;
+}
 
 namespace {
 

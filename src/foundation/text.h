@@ -24,7 +24,6 @@ std::string U16ToUtf8(std::u16string_view text);
 
 // ASCII-only case folding, as used for configuration keys.
 char16_t FoldAsciiLower(char16_t c);
-char16_t FoldAsciiUpper(char16_t c);
 bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b);
 
 // Locale-free number formatting and parsing.
@@ -33,8 +32,5 @@ std::string IntToString(long long value);
 // Parses an optionally signed decimal integer that fills the whole text.
 std::optional<long long> ParseInt(std::string_view text);
 std::optional<long long> ParseInt(std::u16string_view text);
-
-// Literal helper: u16 from an ASCII literal at run time.
-inline std::u16string U16(std::string_view ascii) { return AnsiToU16(ascii); }
 
 }  // namespace tessaly

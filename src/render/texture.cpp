@@ -1,6 +1,7 @@
 #include "render/texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 
@@ -13,8 +14,6 @@
 namespace tessaly {
 
 namespace {
-
-GLTextureDeleter g_pfnDeleteGLTexture = nullptr;
 
 // Layout of the resource lumps (all little-endian).
 constexpr size_t kPictureHeaderSize = 8;        // width, height, left and top offsets
@@ -252,15 +251,18 @@ void AddDefinedTexture(TEXTUREDIRECTORY& dir, EXTRATEXTURE texture) {
 
 }  // namespace
 
-void SetGLTextureDeleter(GLTextureDeleter deleter) { g_pfnDeleteGLTexture = deleter; }
-
-void TextureDeleter::operator()(TEXTURE* texture) const {
-  if (!texture) return;
-  if (texture->gltexture != 0 && g_pfnDeleteGLTexture) g_pfnDeleteGLTexture(texture->gltexture);
-  delete texture;
+TEXTURE::TEXTURE() {
+  // Serials are the identity a view's per-context table keys on; textures are made on
+  // the loading thread and previews alike, so the counter is atomic.
+  static std::atomic<uint64_t> next{1};
+  serial = next.fetch_add(1, std::memory_order_relaxed);
 }
 
 void DestroyTexture(TexturePtr texture) { texture.reset(); }
+
+size_t TextureBytes(const TEXTURE& texture) {
+  return texture.pixels.size() * sizeof(uint32_t) + texture.mask.size();
+}
 
 bool TextureIsTransparent(const TEXTURE& t, int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= t.width || y >= t.height) return false;
@@ -458,21 +460,48 @@ bool DoomPictureToDIB(uint8_t* pixels, uint8_t* drawn, const uint8_t* picture, s
   return true;
 }
 
+namespace {
+
+void EraseEntry(TEXCACHE& cache, std::list<TEXCACHE::Entry>::iterator it) {
+  if (it->texture) cache.bytes -= TextureBytes(*it->texture);
+  cache.index.erase(it->name);
+  cache.entries.erase(it);
+}
+
+// Drops the least recently used entries while over the limit, keeping the front one.
+void Trim(TEXCACHE& cache) {
+  while (cache.bytes > cache.byteLimit && cache.entries.size() > 1)
+    EraseEntry(cache, std::prev(cache.entries.end()));
+}
+
+}  // namespace
+
 void AddToTextureCache(TEXCACHE& cache, std::u16string_view name, TexturePtr texture) {
-  cache.entries.push_front({std::string(CutName(U16ToAnsi(name))), std::move(texture)});
+  std::string key(CutName(U16ToAnsi(name)));
+  if (auto found = cache.index.find(key); found != cache.index.end()) EraseEntry(cache, found->second);
+  if (texture) cache.bytes += TextureBytes(*texture);
+  cache.entries.push_front({key, std::move(texture)});
+  cache.index.emplace(std::move(key), cache.entries.begin());
+  Trim(cache);
 }
 
 TEXTURE* GetTextureFromCache(TEXCACHE& cache, std::u16string_view name) {
-  std::string key(CutName(U16ToAnsi(name)));
-  for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
-    if (it->name == key) {
-      cache.entries.splice(cache.entries.begin(), cache.entries, it);
-      return cache.entries.front().texture.get();
-    }
-  return nullptr;
+  auto found = cache.index.find(std::string(CutName(U16ToAnsi(name))));
+  if (found == cache.index.end()) return nullptr;
+  cache.entries.splice(cache.entries.begin(), cache.entries, found->second);  // iterators stay valid
+  return cache.entries.front().texture.get();
 }
 
-void PurgeTextureCache(TEXCACHE& cache) { cache.entries.clear(); }
+void SetTextureCacheLimit(TEXCACHE& cache, size_t bytes) {
+  cache.byteLimit = bytes;
+  Trim(cache);
+}
+
+void PurgeTextureCache(TEXCACHE& cache) {
+  cache.entries.clear();
+  cache.index.clear();
+  cache.bytes = 0;
+}
 
 void StretchTextureToDC(const TEXTURE* texture, PREVIEWDC& dc, int32_t width, int32_t height, int mode) {
   if (dc.width <= 0 || dc.height <= 0 || dc.pixels.size() < static_cast<size_t>(dc.width) * dc.height) return;

@@ -4,8 +4,10 @@
 // lists with the prefix matcher, previews, and the name list behind auto-completion.
 //
 // Nothing here knows a window system: a TEXTURE is a plain 32-bit image that the user
-// interface turns into whatever it draws with. Every count, offset and size read from
-// a lump is checked against that lump; a damaged resource gives no texture.
+// interface turns into whatever it draws with. It holds no GL name: a GL view keeps its
+// own table from texture serial to texture object per context, and frees those with
+// its context current. Every count, offset and size read from a lump is checked against
+// that lump; a damaged resource gives no texture.
 #pragma once
 
 #include <array>
@@ -18,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessaly {
@@ -38,28 +41,24 @@ enum : int { TEXTURE_WALL = 0, TEXTURE_FLAT = 1, TEXTURE_PICTURE = 2 };
 // opacity 255 where something was drawn, 0 where not (those pixels are 0 altogether).
 // `mask` holds one bit per pixel, 1 where transparent: rows of (width + 7) / 8 bytes,
 // the leftmost pixel in the most significant bit.
+// `serial` is the texture's identity for the views that upload it: unique among every
+// texture made in the run, never reused after the texture is freed.
 struct TEXTURE {
   uint16_t width = 0, height = 0;
   std::vector<uint32_t> pixels;
   std::vector<uint8_t> mask;
-  uint32_t gltexture = 0;  // the 3D preview's texture object, 0 until made there
-  TEXTURE() = default;
+  uint64_t serial;
+  TEXTURE();
   TEXTURE(const TEXTURE&) = delete;
   TEXTURE& operator=(const TEXTURE&) = delete;
 };
 
-// Who deletes GL texture objects: installed by the code that makes them, so that
-// destroying a texture here needs no GL header. Null: nothing to delete.
-using GLTextureDeleter = void (*)(uint32_t name);
-void SetGLTextureDeleter(GLTextureDeleter deleter);
+using TexturePtr = std::unique_ptr<TEXTURE>;
 
-struct TextureDeleter {
-  void operator()(TEXTURE* texture) const;
-};
-using TexturePtr = std::unique_ptr<TEXTURE, TextureDeleter>;
-
-// Frees the texture and its GL texture object if one was made.
+// Frees the texture.
 void DestroyTexture(TexturePtr texture);
+// The bytes of the texture's pixels and mask.
+size_t TextureBytes(const TEXTURE& texture);
 
 // True where the texture's mask says transparent; false outside the image.
 bool TextureIsTransparent(const TEXTURE& texture, int32_t x, int32_t y);
@@ -136,20 +135,33 @@ std::optional<std::array<uint32_t, 256>> LoadPaletteFromWad(const WAD* wad);
 bool DoomPictureToDIB(uint8_t* pixels, uint8_t* drawn, const uint8_t* picture, size_t length, int32_t width,
                       int32_t height, int32_t x, int32_t y);
 
-// The most-recently-used cache of decoded textures by 8-bit name; no size limit.
+// The default bound of a texture cache: decoded pixels and masks of this many bytes.
+constexpr size_t kDefaultTextureCacheBytes = size_t{256} << 20;
+
+// The most-recently-used cache of decoded textures by 8-bit name, looked up in constant
+// time and bounded: when the textures it holds pass `byteLimit`, the least recently
+// used ones are destroyed (never the one just added). A pointer it gives out stays
+// valid until the next AddToTextureCache, SetTextureCacheLimit or PurgeTextureCache.
 struct TEXCACHE {
   struct Entry {
     std::string name;
     TexturePtr texture;
   };
-  std::list<Entry> entries;  // most recent first
+  std::list<Entry> entries;                                           // most recent first
+  std::unordered_map<std::string, std::list<Entry>::iterator> index;  // one per entry
+  size_t byteLimit = kDefaultTextureCacheBytes;
+  size_t bytes = 0;  // TextureBytes of the textures held
 };
 
-// Puts the pair at the front; the cache owns the texture from now on.
+// Puts the pair at the front (replacing a texture cached under the same name); the cache
+// owns the texture from now on. Then the least recently used textures go while the
+// cache holds more than its limit.
 void AddToTextureCache(TEXCACHE& cache, std::u16string_view name, TexturePtr texture);
 // The texture whose name equals (case-sensitive) the name converted to 8 bits, moved to
 // the front; null when not cached. The cache keeps owning it.
 TEXTURE* GetTextureFromCache(TEXCACHE& cache, std::u16string_view name);
+// Sets the bound and drops the least recently used textures until the cache is within it.
+void SetTextureCacheLimit(TEXCACHE& cache, size_t bytes);
 // Destroys every texture of the cache.
 void PurgeTextureCache(TEXCACHE& cache);
 

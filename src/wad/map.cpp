@@ -264,6 +264,7 @@ bool SidedefExists(const MAP& map, int32_t sidedef) {
 }
 
 void DecodeThingTypeNybble(MAP& map) {
+  BumpRevision(map);
   for (int32_t i = 0; i < map.iThings; ++i) {
     THING& t = map.things[i];
     t.typeparam = static_cast<uint16_t>(t.type >> 12);
@@ -272,6 +273,7 @@ void DecodeThingTypeNybble(MAP& map) {
 }
 
 void EncodeThingTypeNybble(MAP& map) {
+  BumpRevision(map);
   for (int32_t i = 0; i < map.iThings; ++i) {
     THING& t = map.things[i];
     t.type = EncodedType(t.type, t.typeparam);

@@ -102,10 +102,13 @@ struct MAP {
   int32_t iSectors = 0, iLinedefs = 0, iVertices = 0, iSidedefs = 0, iThings = 0;
   // Bumped by every change made through the engine and by every undo and redo, so that grids,
   // caches and drawings can tell that the records moved under them even when the counts did not.
+  // Marks the engine sets and clears within an operation (editflags) do not count as changes.
   uint64_t revision = 0;
 };
 
-// Records that `map` changed: call once per engine operation that writes records.
+// Records that `map` changed: every operation that writes records (counts, fields, the
+// selected marks, type-derived thing fields) calls it at least once; code outside the
+// engine that writes records itself calls it too.
 inline void BumpRevision(MAP& map) { ++map.revision; }
 
 using MapPtr = std::unique_ptr<MAP>;

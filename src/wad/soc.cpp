@@ -13,6 +13,44 @@ namespace {
 
 constexpr int32_t kFirstMapNumber = 1, kLastMapNumber = 1035;
 
+// The keys of a header block, read and written through this one table, in the order a
+// block is written: the numbers, then the texts. A key has either a number or a text
+// field; INTERSCREEN holds a lump name, so only its first 8 characters are read.
+struct HeaderKey {
+  const char* key;
+  uint32_t bit;
+  int32_t MAPHEADER::*number = nullptr;
+  std::string MAPHEADER::*text = nullptr;
+  bool name8 = false;
+};
+const HeaderKey kHeaderKeys[] = {
+    {"HIDDEN", MHF_HIDDEN, &MAPHEADER::hidden},
+    {"LEVELSELECT", MHF_LEVELSELECT, &MAPHEADER::levelselect},
+    {"NORELOAD", MHF_NORELOAD, &MAPHEADER::noreload},
+    {"NOSSMUSIC", MHF_NOSSMUSIC, &MAPHEADER::nossmusic},
+    {"NOZONE", MHF_NOZONE, &MAPHEADER::nozone},
+    {"SCRIPTISLUMP", MHF_SCRIPTISLUMP, &MAPHEADER::scriptislump},
+    {"SPEEDMUSIC", MHF_SPEEDMUSIC, &MAPHEADER::speedmusic},
+    {"TIMEATTACK", MHF_TIMEATTACK, &MAPHEADER::timeattack},
+    {"TIMEOFDAY", MHF_TIMEOFDAY, &MAPHEADER::timeofday},
+    {"TYPEOFLEVEL", MHF_TYPEOFLEVEL, &MAPHEADER::typeoflevel},
+    {"ACT", MHF_ACT, &MAPHEADER::act},
+    {"COUNTDOWN", MHF_COUNTDOWN, &MAPHEADER::countdown},
+    {"CUTSCENENUM", MHF_CUTSCENENUM, &MAPHEADER::cutscenenum},
+    {"FORCECHARACTER", MHF_FORCECHARACTER, &MAPHEADER::forcecharacter},
+    {"MUSICSLOT", MHF_MUSICSLOT, &MAPHEADER::musicslot},
+    {"NEXTLEVEL", MHF_NEXTLEVEL, &MAPHEADER::nextlevel},
+    {"PRECUTSCENENUM", MHF_PRECUTSCENENUM, &MAPHEADER::precutscenenum},
+    {"SKYNUM", MHF_SKYNUM, &MAPHEADER::skynum},
+    {"WEATHER", MHF_WEATHER, &MAPHEADER::weather},
+    {"INTERSCREEN", MHF_INTERSCREEN, nullptr, &MAPHEADER::interscreen, true},
+    {"LEVELNAME", MHF_LEVELNAME, nullptr, &MAPHEADER::levelname},
+    {"MAPCREDITS", MHF_MAPCREDITS, nullptr, &MAPHEADER::mapcredits},
+    {"RUNSOC", MHF_RUNSOC, nullptr, &MAPHEADER::runsoc},
+    {"SCRIPTNAME", MHF_SCRIPTNAME, nullptr, &MAPHEADER::scriptname},
+    {"SUBTITLE", MHF_SUBTITLE, nullptr, &MAPHEADER::subtitle},
+};
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -75,61 +113,14 @@ void ReadHeaderLine(MAPHEADER& h, std::string_view pruned) {
   while (v < pruned.size() && (IsBlank(pruned[v]) || pruned[v] == '=')) ++v;
   std::string_view value = pruned.substr(v);
 
-  struct IntKey {
-    const char* key;
-    uint32_t bit;
-    int32_t MAPHEADER::*field;
-  };
-  static const IntKey kIntKeys[] = {
-      {"ACT", MHF_ACT, &MAPHEADER::act},
-      {"MUSICSLOT", MHF_MUSICSLOT, &MAPHEADER::musicslot},
-      {"SKYNUM", MHF_SKYNUM, &MAPHEADER::skynum},
-      {"TIMEOFDAY", MHF_TIMEOFDAY, &MAPHEADER::timeofday},
-      {"WEATHER", MHF_WEATHER, &MAPHEADER::weather},
-      {"TYPEOFLEVEL", MHF_TYPEOFLEVEL, &MAPHEADER::typeoflevel},
-      {"NEXTLEVEL", MHF_NEXTLEVEL, &MAPHEADER::nextlevel},
-      {"HIDDEN", MHF_HIDDEN, &MAPHEADER::hidden},
-      {"LEVELSELECT", MHF_LEVELSELECT, &MAPHEADER::levelselect},
-      {"TIMEATTACK", MHF_TIMEATTACK, &MAPHEADER::timeattack},
-      {"CUTSCENENUM", MHF_CUTSCENENUM, &MAPHEADER::cutscenenum},
-      {"PRECUTSCENENUM", MHF_PRECUTSCENENUM, &MAPHEADER::precutscenenum},
-      {"FORCECHARACTER", MHF_FORCECHARACTER, &MAPHEADER::forcecharacter},
-      {"COUNTDOWN", MHF_COUNTDOWN, &MAPHEADER::countdown},
-      {"NOZONE", MHF_NOZONE, &MAPHEADER::nozone},
-      {"NORELOAD", MHF_NORELOAD, &MAPHEADER::noreload},
-      {"NOSSMUSIC", MHF_NOSSMUSIC, &MAPHEADER::nossmusic},
-      {"SCRIPTISLUMP", MHF_SCRIPTISLUMP, &MAPHEADER::scriptislump},
-      {"SPEEDMUSIC", MHF_SPEEDMUSIC, &MAPHEADER::speedmusic},
-  };
-  for (const IntKey& k : kIntKeys)
-    if (key == k.key) {
-      h.*k.field = LeadingInt(value);
-      h.flags |= k.bit;
-      return;
-    }
-
-  struct TextKey {
-    const char* key;
-    uint32_t bit;
-    std::string MAPHEADER::*field;
-  };
-  static const TextKey kTextKeys[] = {
-      {"LEVELNAME", MHF_LEVELNAME, &MAPHEADER::levelname},
-      {"MAPCREDITS", MHF_MAPCREDITS, &MAPHEADER::mapcredits},
-      {"SCRIPTNAME", MHF_SCRIPTNAME, &MAPHEADER::scriptname},
-      {"RUNSOC", MHF_RUNSOC, &MAPHEADER::runsoc},
-      {"SUBTITLE", MHF_SUBTITLE, &MAPHEADER::subtitle},
-  };
-  for (const TextKey& k : kTextKeys)
-    if (key == k.key) {
-      h.*k.field = TextValue(value);
-      h.flags |= k.bit;
-      return;
-    }
-
-  if (key == "INTERSCREEN") {
-    h.interscreen = TextValue(value.substr(0, 8));
-    h.flags |= MHF_INTERSCREEN;
+  for (const HeaderKey& k : kHeaderKeys) {
+    if (key != k.key) continue;
+    if (k.number)
+      h.*k.number = LeadingInt(value);
+    else
+      h.*k.text = TextValue(k.name8 ? value.substr(0, 8) : value);
+    h.flags |= k.bit;
+    return;
   }
 }
 
@@ -201,50 +192,10 @@ std::string OneLine(std::string_view text) {
 
 std::string BuildBlock(int32_t number, const MAPHEADER& h) {
   std::string out = "LEVEL " + std::to_string(number) + "\n";
-  struct IntOut {
-    const char* key;
-    uint32_t bit;
-    int32_t MAPHEADER::*field;
-  };
-  static const IntOut kInts[] = {
-      {"HIDDEN", MHF_HIDDEN, &MAPHEADER::hidden},
-      {"LEVELSELECT", MHF_LEVELSELECT, &MAPHEADER::levelselect},
-      {"NORELOAD", MHF_NORELOAD, &MAPHEADER::noreload},
-      {"NOSSMUSIC", MHF_NOSSMUSIC, &MAPHEADER::nossmusic},
-      {"NOZONE", MHF_NOZONE, &MAPHEADER::nozone},
-      {"SCRIPTISLUMP", MHF_SCRIPTISLUMP, &MAPHEADER::scriptislump},
-      {"SPEEDMUSIC", MHF_SPEEDMUSIC, &MAPHEADER::speedmusic},
-      {"TIMEATTACK", MHF_TIMEATTACK, &MAPHEADER::timeattack},
-      {"TIMEOFDAY", MHF_TIMEOFDAY, &MAPHEADER::timeofday},
-      {"TYPEOFLEVEL", MHF_TYPEOFLEVEL, &MAPHEADER::typeoflevel},
-      {"ACT", MHF_ACT, &MAPHEADER::act},
-      {"COUNTDOWN", MHF_COUNTDOWN, &MAPHEADER::countdown},
-      {"CUTSCENENUM", MHF_CUTSCENENUM, &MAPHEADER::cutscenenum},
-      {"FORCECHARACTER", MHF_FORCECHARACTER, &MAPHEADER::forcecharacter},
-      {"MUSICSLOT", MHF_MUSICSLOT, &MAPHEADER::musicslot},
-      {"NEXTLEVEL", MHF_NEXTLEVEL, &MAPHEADER::nextlevel},
-      {"PRECUTSCENENUM", MHF_PRECUTSCENENUM, &MAPHEADER::precutscenenum},
-      {"SKYNUM", MHF_SKYNUM, &MAPHEADER::skynum},
-      {"WEATHER", MHF_WEATHER, &MAPHEADER::weather},
-  };
-  for (const IntOut& k : kInts)
-    if (h.flags & k.bit) out += std::string(k.key) + " = " + std::to_string(h.*k.field) + "\n";
-
-  struct TextOut {
-    const char* key;
-    uint32_t bit;
-    const std::string MAPHEADER::*field;
-  };
-  static const TextOut kTexts[] = {
-      {"INTERSCREEN", MHF_INTERSCREEN, &MAPHEADER::interscreen},
-      {"LEVELNAME", MHF_LEVELNAME, &MAPHEADER::levelname},
-      {"MAPCREDITS", MHF_MAPCREDITS, &MAPHEADER::mapcredits},
-      {"RUNSOC", MHF_RUNSOC, &MAPHEADER::runsoc},
-      {"SCRIPTNAME", MHF_SCRIPTNAME, &MAPHEADER::scriptname},
-      {"SUBTITLE", MHF_SUBTITLE, &MAPHEADER::subtitle},
-  };
-  for (const TextOut& k : kTexts)
-    if (h.flags & k.bit) out += std::string(k.key) + " = " + OneLine(h.*k.field) + "\n";
+  for (const HeaderKey& k : kHeaderKeys) {
+    if (!(h.flags & k.bit)) continue;
+    out += std::string(k.key) + " = " + (k.number ? std::to_string(h.*k.number) : OneLine(h.*k.text)) + "\n";
+  }
   return out;
 }
 

@@ -55,43 +55,92 @@ WAD::~WAD() {
 
 WadPtr CreateWad() { return std::make_unique<WAD>(); }
 
-WadPtr OpenWadFromFd(int fd) {
-  if (fd < 0) return nullptr;
-  auto wad = std::make_unique<WAD>();
+std::string_view WadFaultText(WadFault fault) {
+  switch (fault) {
+    case WadFault::None:
+      return "no fault";
+    case WadFault::CannotOpen:
+      return "the file cannot be opened";
+    case WadFault::NotAFile:
+      return "not a regular file";
+    case WadFault::TruncatedHeader:
+      return "the file is shorter than a wad header";
+    case WadFault::BadIdentification:
+      return "the file does not begin with IWAD or PWAD";
+    case WadFault::NegativeLumpCount:
+      return "the header gives a negative lump count";
+    case WadFault::NegativeDirectoryOffset:
+      return "the header gives a negative directory offset";
+    case WadFault::DirectoryOutsideFile:
+      return "the directory lies past the end of the file";
+    case WadFault::DirectoryUnreadable:
+      return "the directory cannot be read";
+    case WadFault::NegativeLumpSize:
+      return "a lump has a negative size";
+    case WadFault::LumpOutsideFile:
+      return "a lump lies outside the file";
+  }
+  return "unknown fault";
+}
+
+WADOPENRESULT OpenWadFromFd(int fd) {
+  WADOPENRESULT result;
+  auto fail = [&result](WadFault fault, int error = 0, int32_t lump = -1) {
+    result.wad.reset();
+    result.fault = fault;
+    result.error = error;
+    result.lump = lump;
+    return std::move(result);
+  };
+  if (fd < 0) return fail(WadFault::CannotOpen, EBADF);
+  result.wad = std::make_unique<WAD>();
+  WAD* wad = result.wad.get();
   wad->fd = fd;  // closed by the WAD from here on
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (::fstat(fd, &st) != 0) return fail(WadFault::CannotOpen, errno);
+  if (!S_ISREG(st.st_mode)) return fail(WadFault::NotAFile);
   const int64_t fileSize = st.st_size;
   uint8_t header[12];
-  if (fileSize < 12 || !PreadAll(fd, header, 12, 0)) return nullptr;
-  if (std::memcmp(header, "IWAD", 4) != 0 && std::memcmp(header, "PWAD", 4) != 0) return nullptr;
+  if (fileSize < 12) return fail(WadFault::TruncatedHeader);
+  if (!PreadAll(fd, header, 12, 0)) return fail(WadFault::TruncatedHeader);
+  if (std::memcmp(header, "IWAD", 4) != 0 && std::memcmp(header, "PWAD", 4) != 0)
+    return fail(WadFault::BadIdentification);
   std::memcpy(wad->identification, header, 4);
   const int64_t count = ReadSigned32(header + 4);
   const int64_t dirOffset = ReadSigned32(header + 8);
-  if (count < 0 || dirOffset < 0) return nullptr;
-  if (count > 0 && dirOffset + count * 16 > fileSize) return nullptr;  // also bounds the allocation
+  if (count < 0) return fail(WadFault::NegativeLumpCount);
+  if (dirOffset < 0) return fail(WadFault::NegativeDirectoryOffset);
+  // Also bounds the allocation below.
+  if (count > 0 && dirOffset + count * 16 > fileSize) return fail(WadFault::DirectoryOutsideFile);
   std::vector<uint8_t> dir(static_cast<size_t>(count) * 16);
-  if (count > 0 && !PreadAll(fd, dir.data(), dir.size(), dirOffset)) return nullptr;
+  if (count > 0 && !PreadAll(fd, dir.data(), dir.size(), dirOffset))
+    return fail(WadFault::DirectoryUnreadable);
   wad->lumps.resize(static_cast<size_t>(count));
   for (int64_t i = 0; i < count; ++i) {
     const uint8_t* e = dir.data() + i * 16;
     LUMP& l = wad->lumps[static_cast<size_t>(i)];
     int64_t offset = ReadSigned32(e);
     int64_t size = ReadSigned32(e + 4);
-    if (size < 0) return nullptr;
+    if (size < 0) return fail(WadFault::NegativeLumpSize, 0, static_cast<int32_t>(i));
     // Markers often carry odd offsets; an empty lump's offset is never used.
-    if (size > 0 && (offset < 0 || offset + size > fileSize)) return nullptr;
+    if (size > 0 && (offset < 0 || offset + size > fileSize))
+      return fail(WadFault::LumpOutsideFile, 0, static_cast<int32_t>(i));
     l.source = LumpSource::File;
     l.offset = size > 0 ? offset : 0;
     l.length = static_cast<int32_t>(size);
     StoreName(l.name, std::string_view(reinterpret_cast<const char*>(e + 8), 8));
   }
-  return wad;
+  return result;
 }
 
-WadPtr OpenWad(const std::filesystem::path& path) {
+WADOPENRESULT OpenWad(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    WADOPENRESULT result;
+    result.fault = WadFault::CannotOpen;
+    result.error = errno;
+    return result;
+  }
   return OpenWadFromFd(fd);
 }
 
@@ -247,17 +296,6 @@ bool EmitWad(const WAD* wad, Sink&& sink) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> SerialiseWad(const WAD* wad) {
-  if (!wad) return std::nullopt;
-  std::vector<uint8_t> out;
-  bool ok = EmitWad(wad, [&out](const uint8_t* p, size_t n) {
-    out.insert(out.end(), p, p + n);
-    return true;
-  });
-  if (!ok) return std::nullopt;
-  return out;
-}
-
 bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps,
               const NodeBuilderFn& buildNodes) {
   if (!wad || path.empty()) return false;
@@ -283,7 +321,7 @@ bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps,
     ConfigIterate(maps, [&](CONFIG& entry) { return buildNodes(out.target(), entry.name); });
   }
 
-  WadPtr reread = OpenWad(out.target());
+  WadPtr reread = OpenWad(out.target()).wad;
   if (!reread) return false;
   std::swap(wad->fd, reread->fd);
   wad->lumps = std::move(reread->lumps);

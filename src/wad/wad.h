@@ -45,9 +45,38 @@ using NodeBuilderFn = std::function<bool(const std::filesystem::path& file, std:
 // Largest wad we write or accept: offsets are signed 32-bit in the format.
 constexpr int64_t kMaxWadBytes = 0x7FFFFFFF;
 
+// Why a wad could not be opened; each check of the file has its own.
+enum class WadFault : int {
+  None = 0,
+  CannotOpen,               // the file cannot be opened for reading (see `error`)
+  NotAFile,                 // a folder or device, not a regular file
+  TruncatedHeader,          // shorter than the 12-byte header, or the header cannot be read
+  BadIdentification,        // neither "IWAD" nor "PWAD"
+  NegativeLumpCount,        // the header's lump count is negative
+  NegativeDirectoryOffset,  // the header's directory offset is negative
+  DirectoryOutsideFile,     // the directory runs past the end of the file
+  DirectoryUnreadable,      // reading the directory failed
+  NegativeLumpSize,         // a directory entry gives a negative size
+  LumpOutsideFile,          // a lump with data starts before the file or ends past it
+};
+
+// A short English description of the fault, for error lines and test messages.
+std::string_view WadFaultText(WadFault fault);
+
+// What opening a wad gave: the wad, or null and why not. Converts to the WadPtr for
+// callers that need only the wad.
+struct [[nodiscard]] WADOPENRESULT {
+  WadPtr wad;
+  WadFault fault = WadFault::None;
+  int error = 0;      // errno for CannotOpen, else 0
+  int32_t lump = -1;  // the directory entry of NegativeLumpSize and LumpOutsideFile
+  explicit operator bool() const { return wad != nullptr; }
+  operator WadPtr() && { return std::move(wad); }
+};
+
 WadPtr CreateWad();
-WadPtr OpenWad(const std::filesystem::path& path);  // null on any fault
-WadPtr OpenWadFromFd(int fd);                       // takes ownership of fd
+WADOPENRESULT OpenWad(const std::filesystem::path& path);
+WADOPENRESULT OpenWadFromFd(int fd);  // takes ownership of fd
 void FreeWad(WadPtr wad);
 
 int32_t GetLumpCount(const WAD* wad);
@@ -74,7 +103,5 @@ WadPtr DuplicateWadToMemory(const WAD* wad);  // null if a lump cannot be read
 // leaves the wad reading from its old (still open) file.
 bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps = nullptr,
               const NodeBuilderFn& buildNodes = nullptr);
-// The bytes WriteWad would write, without the node builder.
-std::optional<std::vector<uint8_t>> SerialiseWad(const WAD* wad);
 
 }  // namespace tessaly

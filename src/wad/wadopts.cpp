@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/paths.h"
 #include "foundation/text.h"
 
 namespace tessaly {
@@ -37,9 +38,7 @@ std::u16string WadOptionsFilename(std::u16string_view wadPath) {
   return std::u16string(wadPath) + u".kvo";
 }
 
-fs::path WadOptionsPath(const fs::path& wadPath) {
-  return fs::path(U16ToUtf8(WadOptionsFilename(Utf8ToU16(wadPath.string()))));
-}
+fs::path WadOptionsPath(const fs::path& wadPath) { return U16ToPath(WadOptionsFilename(PathToU16(wadPath))); }
 
 size_t LoadWadOptionsFilename(std::u16string_view wadPath, char16_t* buffer, size_t capacity) {
   std::u16string name = WadOptionsFilename(wadPath);

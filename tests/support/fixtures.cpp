@@ -9,7 +9,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/mapload.h"
 #include "foundation/safefile.h"
+#include "wad/wad.h"
 
 extern "C" char** environ;
 
@@ -32,6 +34,25 @@ TempDir::~TempDir() {
 }
 
 fs::path FreedoomWad(const std::string& name) { return fs::path("/usr/share/games/doom") / name; }
+
+MapPtr LoadFreedoomMap(const std::string& wad, const std::string& map, unsigned flags) {
+  WadPtr opened = OpenWad(FreedoomWad(wad));
+  if (!opened) return nullptr;
+  MapPtr loaded = AllocateMapStructure();
+  if (MapLoad(loaded.get(), opened.get(), map, flags) != MAPLOAD_OK) return nullptr;
+  return loaded;
+}
+
+const std::vector<std::u16string> kDoomMapLumps = {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES",
+                                                   u"SEGS",   u"SSECTORS", u"NODES",    u"SECTORS",
+                                                   u"REJECT", u"BLOCKMAP"};
+
+ConfigPtr MapLumpNamesConfig(const std::vector<std::u16string>& names) {
+  ConfigPtr config = ConfigCreate();
+  CONFIG* section = ConfigAddSubsection(config.get(), u"maplumpnames");
+  for (const std::u16string& name : names) ConfigSetAtom(section, name);
+  return config;
+}
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& out,
                const fs::path& err) {

@@ -1,10 +1,14 @@
-// Small helpers shared by tests: temporary folders, byte building, Freedoom paths.
+// Small helpers shared by tests: temporary folders, byte building, Freedoom paths and
+// maps, the map lump names of a game configuration.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "foundation/config.h"
+#include "wad/map.h"
 
 namespace tessaly::test {
 
@@ -20,6 +24,14 @@ struct TempDir {
 
 // The Freedoom IWADs (Debian package freedoom).
 std::filesystem::path FreedoomWad(const std::string& name);  // "freedoom1.wad" / "freedoom2.wad"
+// A map of a Freedoom IWAD loaded with the engine's MapLoad (MLF_EDIT: as the editor loads
+// it); null when the IWAD is missing or the load fails.
+MapPtr LoadFreedoomMap(const std::string& wad, const std::string& map, unsigned flags = MLF_EDIT);
+
+// The lumps that follow a Doom map's marker, THINGS to BLOCKMAP, in their order.
+extern const std::vector<std::u16string> kDoomMapLumps;
+// A game configuration holding a "maplumpnames" section of these names.
+ConfigPtr MapLumpNamesConfig(const std::vector<std::u16string>& names = kDoomMapLumps);
 
 // A wad image from (name, data) lumps, laid out header, data, directory.
 std::vector<uint8_t> BuildWadBytes(const char ident[4],

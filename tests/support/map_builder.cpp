@@ -109,6 +109,23 @@ int32_t BackSector(const MAP& map, int32_t linedef) {
   return SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
 }
 
+TwoRooms AddTwoRooms(MAP& map, int32_t size, const SectorDesc& a, const SectorDesc& b) {
+  TwoRooms rooms;
+  rooms.a = AddSectorRecord(map, a);
+  rooms.b = AddSectorRecord(map, b);
+  rooms.vertices =
+      AddPoints(map, {{0, 0}, {0, size}, {size, size}, {size, 0}, {2 * size, size}, {2 * size, 0}});
+  const std::vector<int32_t>& v = rooms.vertices;
+  AddLine(map, v[0], v[1], rooms.a);
+  AddLine(map, v[1], v[2], rooms.a);
+  AddLine(map, v[2], v[3], rooms.a, rooms.b);
+  AddLine(map, v[3], v[0], rooms.a);
+  AddLine(map, v[2], v[4], rooms.b);
+  AddLine(map, v[4], v[5], rooms.b);
+  AddLine(map, v[5], v[3], rooms.b);
+  return rooms;
+}
+
 SELECTION_LIST List(std::vector<int32_t> items) {
   SELECTION_LIST list;
   list.items = std::move(items);

@@ -69,6 +69,18 @@ std::vector<Point> Pillar(int32_t x, int32_t y, int32_t size);
 int32_t FrontSector(const MAP& map, int32_t linedef);
 int32_t BackSector(const MAP& map, int32_t linedef);
 
+// Two rooms of size x size side by side, sharing the wall x = size:
+//   (0,size)--(size,size)--(2size,size)      vertices v0 (0,0), v1 (0,size), v2 (size,size),
+//     |    a     |     b     |               v3 (size,0), v4 (2size,size), v5 (2size,0);
+//   (0,0)-----(size,0)-----(2size,0)         linedefs 0 v0-v1, 1 v1-v2, 2 v2-v3 (the shared
+// wall, front a, back b), 3 v3-v0, 4 v2-v4, 5 v4-v5, 6 v5-v3, every front facing in.
+struct TwoRooms {
+  int32_t a = -1, b = -1;
+  std::vector<int32_t> vertices;
+};
+TwoRooms AddTwoRooms(MAP& map, int32_t size, const SectorDesc& a = {.floor = 0, .ceiling = 128},
+                     const SectorDesc& b = {.floor = 16, .ceiling = 96});
+
 // A selection list holding exactly these items, in this order.
 SELECTION_LIST List(std::vector<int32_t> items);
 
