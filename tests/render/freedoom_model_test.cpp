@@ -28,7 +28,7 @@ MODELSETTINGS Settings() {
 
 class FreedoomModel : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { wad_ = OpenWad(test::FreedoomWad("freedoom2.wad")).release(); }
+  static void SetUpTestSuite() { wad_ = OpenWad(test::FreedoomWad("freedoom2.wad")).wad.release(); }
   static void TearDownTestSuite() { FreeWad(WadPtr(wad_)); }
 
   bool Load(int number) {
