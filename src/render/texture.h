@@ -120,6 +120,16 @@ TexturePtr LoadTextureA(const TEXTUREDIRECTORY& directory, std::string_view name
 TexturePtr LoadTextureW(const TEXTUREDIRECTORY& directory, std::u16string_view name, int kind,
                         std::span<const uint32_t, 256> palette);
 
+// The declared size of a wall texture, found as LoadTextureA finds it (an extra
+// texture, then TEXTURE1, then TEXTURE2) without reading a patch or decoding anything.
+// The width is the one the texture repeats at, not rounded up. None where
+// LoadTextureA(..., TEXTURE_WALL, ...) gives no texture for want of an entry or
+// because a side is 0 or larger than kMaxTextureSide.
+struct TEXTURESIZE {
+  int32_t width = 0, height = 0;
+};
+std::optional<TEXTURESIZE> GetWallTextureSizeA(const TEXTUREDIRECTORY& directory, std::string_view name);
+
 // A 64 x 64 texture of one colour (a COLORREF, 0x00BBGGRR), fully opaque.
 TexturePtr MakeSolidTexture(uint32_t colour);
 
