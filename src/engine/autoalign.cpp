@@ -184,7 +184,7 @@ int AlignNeighbour(MAP& map, TEXSIZECACHE& sizes, int32_t linedef, int slots, in
 }  // namespace
 
 std::optional<WALLTEXTURESIZE> CachedTextureSize(TEXSIZECACHE& cache, std::string_view name) {
-  if (name.empty() || !cache.lookup || !*cache.lookup) return std::nullopt;
+  if (!IsBonaFideTextureA(name) || !cache.lookup || !*cache.lookup) return std::nullopt;
   auto found = cache.sizes.find(std::string(name));
   if (found != cache.sizes.end()) return found->second;
   std::optional<WALLTEXTURESIZE> size = (*cache.lookup)(name);

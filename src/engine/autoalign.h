@@ -47,7 +47,7 @@ struct TEXSIZECACHE {
   std::unordered_map<std::string, std::optional<WALLTEXTURESIZE>> sizes;
 };
 // The size of the texture, asking the look-up on first use; none for a name the
-// look-up does not know, an empty name, or a width or height below 1.
+// look-up does not know, an empty or blank ("-") name, or a width or height below 1.
 std::optional<WALLTEXTURESIZE> CachedTextureSize(TEXSIZECACHE& cache, std::string_view name);
 
 // The slot bits (0x01..0x20) as LEF_ALIGNED visited bits and back.
