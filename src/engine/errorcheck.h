@@ -62,6 +62,9 @@ int32_t FindCrossingLinedef(const MAP& map, int32_t linedef, int32_t first);
 std::vector<std::pair<int32_t, int32_t>> FindAllCrossings(const MAP& map);
 // Every vertex that has a coincident vertex above it, with the next such vertex, by vertex.
 std::vector<std::pair<int32_t, int32_t>> FindAllCoincidentVertices(const MAP& map);
+// Every thing for which ThingInLevel is false, by thing: the same nearest linedef is
+// found through a grid of the linedefs' boxes.
+std::vector<int32_t> FindThingsOutside(const MAP& map);
 
 // A place where a sector's boundary is open: between side `side` (0 front, 1 back) of
 // `linedef` and the next linedef round their shared vertex, `adjacent`, the two sides

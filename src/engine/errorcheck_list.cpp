@@ -1,6 +1,8 @@
 // The error list: every detector over the whole map in the checker's order, the class
 // table, and what the checker shows of an error.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "engine/editing.h"
@@ -69,6 +71,129 @@ std::vector<std::pair<int32_t, int32_t>> FindAllCoincidentVertices(const MAP& ma
   return pairs;
 }
 
+namespace {
+
+// The distance the sector look-up measures: to the nearest point of the linedef kept a
+// unit inside each end (nearest_point_on_line), computed as that look-up computes it so
+// that the same linedef wins.
+double LookupDistance(const MAP& map, int32_t l, double x, double y) {
+  const VERTEX& a = map.vertices[map.linedefs[l].v1];
+  const VERTEX& b = map.vertices[map.linedefs[l].v2];
+  double qx, qy;
+  nearest_point_on_line(a.x, a.y, b.x, b.y, x, y, qx, qy);
+  return std::hypot(x - qx, y - qy);
+}
+
+// Linedefs by the cells of a uniform grid that their bounding boxes cover.
+struct BoxGrid {
+  int64_t left = 0, bottom = 0, size = 1;
+  int32_t columns = 1, rows = 1;
+  std::vector<std::vector<int32_t>> cells;  // column-major
+
+  int32_t Column(int64_t x) const {
+    return static_cast<int32_t>(std::clamp<int64_t>((x - left) / size, 0, columns - 1));
+  }
+  int32_t Row(int64_t y) const {
+    return static_cast<int32_t>(std::clamp<int64_t>((y - bottom) / size, 0, rows - 1));
+  }
+};
+
+BoxGrid MakeBoxGrid(const MAP& map) {
+  BoxGrid g;
+  int64_t left = 0, right = 0, bottom = 0, top = 0;
+  bool any = false;
+  auto include = [&](int64_t x, int64_t y) {
+    left = any ? std::min(left, x) : x;
+    right = any ? std::max(right, x) : x;
+    bottom = any ? std::min(bottom, y) : y;
+    top = any ? std::max(top, y) : y;
+    any = true;
+  };
+  for (int32_t i = 0; i < map.iVertices; ++i) include(map.vertices[i].x, map.vertices[i].y);
+  for (int32_t i = 0; i < map.iThings; ++i) include(map.things[i].x, map.things[i].y);
+  // About two linedefs to a cell, at most 256 cells a side.
+  const int64_t span = std::max<int64_t>({right - left, top - bottom, 1});
+  const int64_t side = std::clamp<int64_t>(static_cast<int64_t>(std::sqrt(map.iLinedefs / 2.0)), 1, 256);
+  g.size = std::max<int64_t>(1, (span + side) / side);
+  g.left = left;
+  g.bottom = bottom;
+  g.columns = static_cast<int32_t>((right - left) / g.size + 1);
+  g.rows = static_cast<int32_t>((top - bottom) / g.size + 1);
+  g.cells.resize(static_cast<size_t>(g.columns) * g.rows);
+  for (int32_t l = 0; l < map.iLinedefs; ++l) {
+    const VERTEX& a = map.vertices[map.linedefs[l].v1];
+    const VERTEX& b = map.vertices[map.linedefs[l].v2];
+    for (int32_t c = g.Column(std::min(a.x, b.x)); c <= g.Column(std::max(a.x, b.x)); ++c)
+      for (int32_t r = g.Row(std::min(a.y, b.y)); r <= g.Row(std::max(a.y, b.y)); ++r)
+        g.cells[static_cast<size_t>(c) * g.rows + r].push_back(l);
+  }
+  return g;
+}
+
+// The linedef nearest to (x, y) by LookupDistance, the lowest index among equals, or -1.
+int32_t NearestLookupLinedef(const MAP& map, const BoxGrid& g, int32_t x, int32_t y) {
+  const int32_t cx = g.Column(x), cy = g.Row(y);
+  int32_t best = -1;
+  double bestDistance = std::numeric_limits<double>::infinity();
+  auto consider = [&](int32_t l) {
+    const VERTEX& a = map.vertices[map.linedefs[l].v1];
+    const VERTEX& b = map.vertices[map.linedefs[l].v2];
+    // The nearest point lies in the linedef's box: skip boxes out of reach.
+    const double dx = std::max({0.0, double(std::min(a.x, b.x)) - x, double(x) - std::max(a.x, b.x)});
+    const double dy = std::max({0.0, double(std::min(a.y, b.y)) - y, double(y) - std::max(a.y, b.y)});
+    if (std::sqrt(dx * dx + dy * dy) - 1e-6 > bestDistance) return;
+    const double d = LookupDistance(map, l, x, y);
+    if (d < bestDistance || (d == bestDistance && l < best)) {
+      bestDistance = d;
+      best = l;
+    }
+  };
+  for (int32_t ring = 0;; ++ring) {
+    if (ring > 0) {
+      // Every cell of this ring lies outside the square of the rings before it.
+      const int64_t inLeft = g.left + (int64_t(cx) - ring + 1) * g.size;
+      const int64_t inRight = g.left + (int64_t(cx) + ring) * g.size;
+      const int64_t inBottom = g.bottom + (int64_t(cy) - ring + 1) * g.size;
+      const int64_t inTop = g.bottom + (int64_t(cy) + ring) * g.size;
+      const int64_t reach = std::min({x - inLeft, inRight - x, y - inBottom, inTop - y});
+      if (static_cast<double>(reach) > bestDistance) break;
+      if (cx - ring < 0 && cy - ring < 0 && cx + ring >= g.columns && cy + ring >= g.rows) break;
+    }
+    for (int32_t c = cx - ring; c <= cx + ring; ++c) {
+      if (c < 0 || c >= g.columns) continue;
+      const bool edge = c == cx - ring || c == cx + ring;
+      for (int32_t r = cy - ring; r <= cy + ring; r += (edge || ring == 0) ? 1 : 2 * ring) {
+        if (r < 0 || r >= g.rows) continue;
+        for (int32_t l : g.cells[static_cast<size_t>(c) * g.rows + r]) consider(l);
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<int32_t> FindThingsOutside(const MAP& map) {
+  std::vector<int32_t> outside;
+  if (map.iThings == 0) return outside;
+  const BoxGrid grid = MakeBoxGrid(map);
+  for (int32_t t = 0; t < map.iThings; ++t) {
+    const int32_t x = map.things[t].x, y = map.things[t].y;
+    const int32_t l = NearestLookupLinedef(map, grid, x, y);
+    if (l < 0) {
+      outside.push_back(t);
+      continue;
+    }
+    const VERTEX& a = map.vertices[map.linedefs[l].v1];
+    const VERTEX& b = map.vertices[map.linedefs[l].v2];
+    const uint16_t sd =
+        side_of_lineii(a.x, a.y, b.x, b.y, x, y) < 0 ? map.linedefs[l].s1 : map.linedefs[l].s2;
+    const int32_t sector = SidedefExists(map, sd) ? map.sidedefs[sd].sector : -1;
+    if (sector < 0 || sector >= map.iSectors) outside.push_back(t);
+  }
+  return outside;
+}
+
 std::vector<MAPERROR> FindAllMapErrors(const MAP& map, std::string_view skyFlat) {
   std::vector<MAPERROR> list;
   list.reserve(32);
@@ -108,8 +233,7 @@ std::vector<MAPERROR> FindAllMapErrors(const MAP& map, std::string_view skyFlat)
     for (int32_t v = 0; v < map.iVertices; ++v)
       if (!used[v]) add(ERR_UNUSED_VERTEX, v);
   }
-  for (int32_t t = 0; t < map.iThings; ++t)
-    if (!ThingInLevel(map, t)) add(ERR_THING_OUTSIDE, t);
+  for (int32_t t : FindThingsOutside(map)) add(ERR_THING_OUTSIDE, t);
   return list;
 }
 

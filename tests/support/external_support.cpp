@@ -3,7 +3,10 @@
 #include <fstream>
 
 #include "config/mapconfig.h"
+#include "external/process.h"
 #include "foundation/text.h"
+#include "support/fixtures.h"
+#include "support/options_env.h"
 
 namespace tessaly::test {
 
@@ -39,6 +42,34 @@ int LoadShippedMapConfigs() {
 void UnloadShippedMapConfigs() {
   UnloadMapConfigs();
   FreeMapConfigDirectoryName();
+}
+
+bool BuildNodesWithZdbsp(const fs::path& wad, const std::string& map) {
+  return RunProgram("zdbsp", {"-m", map, "-o", wad.native(), wad.native()}) == 0;
+}
+
+bool ChocolateDoomPlays(const fs::path& iwad, const fs::path& pwad, const std::vector<std::string>& warp,
+                        const fs::path& folder, std::string& why) {
+  using namespace std::chrono_literals;
+  // The game's configuration, saves and the display's files stay in the folder.
+  ScopedEnv home{"HOME", folder.native()};
+  ScopedEnv data{"XDG_DATA_HOME", folder.native()};
+  ScopedEnv tmpdir{"TMPDIR", folder.native()};
+  ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+  std::vector<std::string> args{kXvfbRun.native(), "-a",    kChocolateDoom.native(), "-iwad",
+                                iwad.native(),     "-file", pwad.native(),           "-nosound",
+                                "-nomusic",        "-warp"};
+  args.insert(args.end(), warp.begin(), warp.end());
+  const pid_t game = StartProcess(kXvfbRun, args, folder);
+  if (game <= 0) {
+    why = "the game could not be started";
+    return false;
+  }
+  const PROCESSSTATUS early = WaitForProcess(game, 5s);
+  const bool running = early.end == ProcessEnd::StillRunning;
+  StopProcessGroup(game);
+  if (!running) why = "the game ended with status " + std::to_string(early.code);
+  return running;
 }
 
 }  // namespace tessaly::test

@@ -33,4 +33,20 @@ int LoadShippedMapConfigs();
 // Unloads the game configurations and forgets their folder.
 void UnloadShippedMapConfigs();
 
+// Chocolate Doom and the virtual display it runs in.
+inline const std::filesystem::path kChocolateDoom = "/usr/games/chocolate-doom";
+inline const std::filesystem::path kXvfbRun = "/usr/bin/xvfb-run";
+
+// Builds the nodes of `map` in the wad in place with zdbsp from the path; true when it
+// exits with status 0.
+bool BuildNodesWithZdbsp(const std::filesystem::path& wad, const std::string& map);
+
+// Plays `pwad` over `iwad` in Chocolate Doom in a virtual display, warping to the map
+// (the words of -warp: "20", or "1" "1"), with the game's files in `folder`. True when
+// the game is still running once it has had time to load the map (a map it cannot play
+// ends it well within that); otherwise false and the reason in `why`.
+bool ChocolateDoomPlays(const std::filesystem::path& iwad, const std::filesystem::path& pwad,
+                        const std::vector<std::string>& warp, const std::filesystem::path& folder,
+                        std::string& why);
+
 }  // namespace tessaly::test
