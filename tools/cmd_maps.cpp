@@ -43,26 +43,6 @@ std::vector<std::string> MapNames(const WAD* wad) {
   return names;
 }
 
-std::string LoadFailure(std::string_view mapName, int code) {
-  std::string map(mapName);
-  switch (code) {
-    case MAPLOAD_NO_MARKER:
-      return "no lump named " + map;
-    case MAPLOAD_MISSING_LUMP:
-      return map + ": one of THINGS, LINEDEFS, SIDEDEFS, VERTEXES, SECTORS is missing after the marker";
-    case MAPLOAD_BAD_REFERENCE:
-      return map +
-             ": a record refers to a sector, vertex or sidedef that does not exist, or there are more "
-             "sectors or sidedefs than can be referred to";
-    case MAPLOAD_TOO_MANY_RECORDS:
-      return map + ": a lump holds more than 65536 records";
-    case MAPLOAD_READ_FAILED:
-      return map + ": a lump cannot be read from the file";
-    default:
-      return map + ": error " + IntToString(code);
-  }
-}
-
 struct Counts {
   int32_t value[5];
 };
@@ -84,6 +64,26 @@ std::string CountsLine(const Counts& counts) {
 }
 
 }  // namespace
+
+std::string LoadFailure(std::string_view mapName, int code) {
+  std::string map(mapName);
+  switch (code) {
+    case MAPLOAD_NO_MARKER:
+      return "no lump named " + map;
+    case MAPLOAD_MISSING_LUMP:
+      return map + ": one of THINGS, LINEDEFS, SIDEDEFS, VERTEXES, SECTORS is missing after the marker";
+    case MAPLOAD_BAD_REFERENCE:
+      return map +
+             ": a record refers to a sector, vertex or sidedef that does not exist, or there are more "
+             "sectors or sidedefs than can be referred to";
+    case MAPLOAD_TOO_MANY_RECORDS:
+      return map + ": a lump holds more than 65536 records";
+    case MAPLOAD_READ_FAILED:
+      return map + ": a lump cannot be read from the file";
+    default:
+      return map + ": error " + IntToString(code);
+  }
+}
 
 int RunMapsCommand(const std::vector<std::string>& args) {
   if (args.size() != 1) return UsageError("maps takes one argument: WAD");

@@ -37,6 +37,7 @@ std::span<const COMMAND* const> Commands();
 // Each command file defines its own entries, so that its usage and help live beside it.
 extern const COMMAND kMapsCommand, kStatsCommand, kResaveCommand;  // cmd_maps.cpp
 extern const COMMAND kTextureCommand;                              // cmd_texture.cpp
+extern const COMMAND kCheckCommand;                                // cmd_check.cpp
 
 int RunMapsCommand(const std::vector<std::string>& args);
 int RunStatsCommand(const std::vector<std::string>& args);
@@ -63,6 +64,9 @@ int BuildNodesForWadFile(const std::filesystem::path& wadPath);
 // The flags the editor loads a map with under that configuration: 0x7F when it sets
 // "thingeffectnybble", 0x5F otherwise.
 unsigned EditingLoadFlags(const CONFIG* gameConfig);
+
+// Why MapLoad failed on the map, for an error line (cmd_maps.cpp).
+std::string LoadFailure(std::string_view mapName, int code);
 
 // "tessaly-tool: FILE: TEXT" on standard error, as one line.
 void ReportError(const std::filesystem::path& file, std::string_view text);

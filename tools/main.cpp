@@ -18,7 +18,8 @@ namespace tessaly::tool {
 
 namespace {
 
-const COMMAND* const kCommands[] = {&kMapsCommand, &kStatsCommand, &kResaveCommand, &kTextureCommand};
+const COMMAND* const kCommands[] = {&kMapsCommand, &kStatsCommand, &kResaveCommand, &kTextureCommand,
+                                    &kCheckCommand};
 
 // Lumps that belong to a map in the Doom format, for replacing and deleting maps.
 constexpr const char16_t* kDoomMapLumps[] = {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES",
@@ -69,7 +70,8 @@ void PrintHelp(FILE* out) {
       "      zdbsp from the path) on each of its maps.\n"
       "\n"
       "Exit status: 0 on success; 1 when an input is missing, unreadable or damaged (one line on\n"
-      "standard error names the file and the fault); 2 for wrong arguments.\n",
+      "standard error names the file and the fault), or when check finds errors; 2 for wrong\n"
+      "arguments.\n",
       out);
 }
 
