@@ -209,6 +209,18 @@ TEST(ErrorCheck, UnclosedSectorsAreFoundAtEachOpenVertex) {
     }
   }
   {
+    // Round P the walk turns from X onto A, then between A and its double for ever
+    // unless it is bounded.
+    SCOPED_TRACE("a doubled linedef that is not the first at its vertex ends the walk");
+    MapPtr map = test::NewMap();
+    const int32_t s = test::AddSectorRecord(*map);
+    const int32_t p = test::AddPoint(*map, 0, 0), q = test::AddPoint(*map, 0, -64);
+    test::AddLine(*map, p, test::AddPoint(*map, 64, 0), s, s);
+    test::AddLine(*map, p, q, s);
+    test::AddLine(*map, p, q, -1, s);
+    EXPECT_LE(FindUnclosedSectors(*map).size(), 16u);
+  }
+  {
     SCOPED_TRACE("zero-length and doubled linedefs at a corner end the walk");
     MapPtr map = test::NewMap();
     const test::Polygon room = test::AddPolygon(*map, test::Square(0, 0, 64));
@@ -492,8 +504,16 @@ TEST(ErrorCheck, AFixedCrossingLeavesFourPiecesWithTheSectorsAroundThem) {
                                     test::AddPoint(*map, c.a2.x, c.a2.y), room.sector, room.sector);
     const int32_t b = test::AddLine(*map, test::AddPoint(*map, c.b1.x, c.b1.y),
                                     test::AddPoint(*map, c.b2.x, c.b2.y), room.sector, room.sector);
+    const int32_t vertices = map->iVertices;
     ASSERT_TRUE(FixCrossingLinedefs(*map, a, b));
     EXPECT_EQ(map->iLinedefs, 4 + c.pieces);
+    // The pieces meet at one vertex: a new one, or the end of the first where it crosses.
+    const int32_t meeting = c.pieces == 4 ? vertices : map->linedefs[a].v1;
+    EXPECT_EQ(map->iVertices, c.pieces == 4 ? vertices + 1 : vertices);
+    int32_t ends = 0;
+    for (int32_t l = 4; l < map->iLinedefs; ++l)
+      ends += (map->linedefs[l].v1 == meeting) + (map->linedefs[l].v2 == meeting);
+    EXPECT_EQ(ends, c.pieces);
     EXPECT_TRUE(FindAllCrossings(*map).empty());
     EXPECT_TRUE(test::MapIsConsistent(*map));
     EXPECT_TRUE(test::SectorsAreConsistent(*map));
@@ -517,6 +537,22 @@ TEST(ErrorCheck, ClosingABrokenSectorGivesTheWholeLoopTheStartingSector) {
     EXPECT_TRUE(test::MapIsConsistent(*b.map));
     EXPECT_FALSE(FixBrokenSectorFromLinedef(*b.map, from, 0));
   }
+}
+
+TEST(ErrorCheck, ClosingABrokenSectorStopsWhereNoSidedefCanBeAdded) {
+  MapPtr map = test::NewMap();
+  const test::Polygon room = test::AddPolygon(*map, test::Square(0, 0, 128));
+  const int32_t other = test::AddSectorRecord(*map);
+  map->sidedefs[map->linedefs[room.linedefs[2]].s1].sector = static_cast<int16_t>(other);
+  const int32_t spike = test::AddLine(*map, test::AddPoint(*map, 64, 64), room.vertices[2], -1);
+  map->iSidedefs = kMaxMapRecords - 1;  // every sidedef a sidedef can have
+  for (int32_t i = 4; i < map->iSidedefs; ++i) map->sidedefs[i].sector = static_cast<int16_t>(room.sector);
+  FixBrokenSectorFromLinedef(*map, room.linedefs[0], 0);
+  EXPECT_EQ(map->linedefs[spike].s1, kNoSidedef);
+  EXPECT_EQ(map->linedefs[spike].s2, kNoSidedef);
+  EXPECT_EQ(map->iSidedefs, kMaxMapRecords - 1);
+  EXPECT_EQ(test::FrontSector(*map, room.linedefs[2]), other);  // not reached
+  EXPECT_TRUE(test::MapIsConsistent(*map));
 }
 
 TEST(ErrorCheck, ClosingABrokenSectorCarriesOnPastAFlippedSpike) {
