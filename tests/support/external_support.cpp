@@ -1,5 +1,7 @@
 #include "support/external_support.h"
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "config/mapconfig.h"
@@ -56,9 +58,13 @@ bool ChocolateDoomPlays(const fs::path& iwad, const fs::path& pwad, const std::v
   ScopedEnv data{"XDG_DATA_HOME", folder.native()};
   ScopedEnv tmpdir{"TMPDIR", folder.native()};
   ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
-  std::vector<std::string> args{kXvfbRun.native(), "-a",    kChocolateDoom.native(), "-iwad",
-                                iwad.native(),     "-file", pwad.native(),           "-nosound",
-                                "-nomusic",        "-warp"};
+  // Each test program starts its search for a free display number at a place of its
+  // own, so that programs running side by side do not race for the same one.
+  std::vector<std::string> args{kXvfbRun.native(), "-a", "-n", std::to_string(100 + ::getpid() % 800)};
+  for (const std::string& a :
+       {kChocolateDoom.native(), std::string("-iwad"), iwad.native(), std::string("-file"), pwad.native(),
+        std::string("-nosound"), std::string("-nomusic"), std::string("-warp")})
+    args.push_back(a);
   args.insert(args.end(), warp.begin(), warp.end());
   const pid_t game = StartProcess(kXvfbRun, args, folder);
   if (game <= 0) {
