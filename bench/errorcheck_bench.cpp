@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/errorcheck.h"
+#include "engine/mapload.h"
 #include "engine/mapobjgrid.h"
 #include "support/bench_maps.h"
 #include "wad/map.h"

@@ -16,16 +16,17 @@
 
 #include "engine/autoalign.h"
 #include "engine/errorcheck.h"
+#include "engine/mapload.h"
 #include "engine/mapobjgrid.h"
 #include "external/process.h"
 #include "foundation/bytes.h"
 #include "render/texture.h"
-#include "render/texture_names.h"
 #include "support/external_support.h"
 #include "support/fixtures.h"
 #include "support/map_check.h"
 #include "support/sector_check.h"
 #include "wad/map.h"
+#include "wad/texture_names.h"
 #include "wad/wad.h"
 
 namespace tessaly {

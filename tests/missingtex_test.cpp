@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/editing.h"
-#include "render/texture_names.h"
 #include "support/map_builder.h"
 #include "support/map_check.h"
+#include "wad/texture_names.h"
 
 namespace tessaly {
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/errorcheck.h"
+#include "engine/mapload.h"
 #include "external/process.h"
 #include "foundation/config.h"
 #include "foundation/messages.h"

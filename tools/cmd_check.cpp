@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "config/options.h"
 #include "engine/errorcheck.h"
+#include "engine/mapload.h"
 #include "foundation/config.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
@@ -201,14 +202,14 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   std::vector<std::string> lines;
   MapPtr map = AllocateMapStructure();
   for (const std::string& name : maps) {
-    int result = MapLoad(map.get(), wad.get(), name, flags);
-    if (result == MAPLOAD_OK && a.fixing)
-      result = MapLoad(map.get(), wad.get(), name, MLF_LINEDEFS | MLF_SIDEDEFS | MLF_EDITING);
+    const int result = MapLoad(map.get(), wad.get(), name, flags);
     if (result != MAPLOAD_OK) {
       ReportError(a.wad, 36, LoadFailure(name, result));
       return kExitBadInput;
     }
     if (a.fixing) {
+      // The repairs delete sidedefs with their linedefs, as the editor's map has them.
+      UnshareSidedefs(*map);
       const CONFIG* mapOptions = ConfigGetSubsection(wadOptions.get(), AnsiToU16(name));
       const std::string upper = DefaultTexture(mapOptions, editor.get(), u"upper"),
                         middle = DefaultTexture(mapOptions, editor.get(), u"middle"),

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "render/texture_names.h"
+#include "wad/texture_names.h"
 
 namespace tessaly {
 

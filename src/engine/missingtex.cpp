@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/editing.h"
-#include "render/texture_names.h"
+#include "wad/texture_names.h"
 
 namespace tessaly {
 
