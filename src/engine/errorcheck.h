@@ -3,8 +3,9 @@
 //
 // Design notes.
 // - Detectors only read the map. FindAllMapErrors runs them in a fixed order, which
-//   is the order of the list; its scans for crossings and coincident vertices are
-//   sorted sweeps that give exactly the lists of the one-object detectors.
+//   is the order of the list; its scans for crossings, coincident vertices and things
+//   outside (sorted sweeps and a grid) give exactly the lists of the one-object
+//   detectors.
 // - Crossings are decided exactly (integer orientation tests): two linedefs cross
 //   when each passes strictly through the inside of the other, or when they lie on one
 //   line and the first vertex of the lower-numbered one lies strictly inside the other
