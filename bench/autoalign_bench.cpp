@@ -19,7 +19,7 @@ void BM_AutoalignAllTexturesMap12(benchmark::State& state) {
   const WAD* wads[] = {wad.get()};
   const std::unique_ptr<TEXTUREDIRECTORY> directory = CreateTextureDirectory(wads);
   const WallTextureSizes sizes = [&](std::string_view name) -> std::optional<WALLTEXTURESIZE> {
-    const std::optional<TEXTURESIZE> size = GetWallTextureSizeA(*directory, name);
+    const std::optional<TEXDIMENSIONS> size = GetWallTextureSizeA(*directory, name);
     if (!size) return std::nullopt;
     return WALLTEXTURESIZE{size->width, size->height};
   };

@@ -45,7 +45,7 @@ std::string MapName(int n) {
 class FreedoomMaps : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    wad = OpenWad(test::FreedoomWad("freedoom2.wad")).release();
+    wad = OpenWad(test::FreedoomWad("freedoom2.wad")).wad.release();
     if (!wad) return;
     const WAD* wads[] = {wad};
     directory = CreateTextureDirectory(wads).release();
@@ -68,7 +68,7 @@ class FreedoomMaps : public ::testing::Test {
 
   static WallTextureSizes Sizes() {
     return [](std::string_view name) -> std::optional<WALLTEXTURESIZE> {
-      const std::optional<TEXTURESIZE> size = GetWallTextureSizeA(*directory, name);
+      const std::optional<TEXDIMENSIONS> size = GetWallTextureSizeA(*directory, name);
       if (!size) return std::nullopt;
       return WALLTEXTURESIZE{size->width, size->height};
     };

@@ -55,20 +55,23 @@ TEST(TextureSize, DeclaredSizesAreFoundWhereTheDecoderFindsTheTexture) {
   const auto dir = CreateTextureDirectory(wads);
   struct Case {
     const char* name;
-    std::optional<TEXTURESIZE> size;
+    std::optional<TEXDIMENSIONS> size;
   };
   const Case cases[] = {
-      {"ODD", TEXTURESIZE{126, 100}},  // not rounded up as the decoded picture is
-      {"SECOND", TEXTURESIZE{32, 8}}, {"BOTH", TEXTURESIZE{6, 3}},  // the extra texture hides TEXTURE1's
-      {"odd", std::nullopt},                                        // names are compared as stored
-      {"ZERO", std::nullopt},  // TEXTURE1's entry is the one used, and it is empty
-      {"HUGE", std::nullopt},         {"NONE", std::nullopt},      {"", std::nullopt},
+      {"ODD", TEXDIMENSIONS{126, 100}},  // not rounded up as the decoded picture is
+      {"SECOND", TEXDIMENSIONS{32, 8}},
+      {"BOTH", TEXDIMENSIONS{6, 3}},  // the extra texture hides TEXTURE1's
+      {"odd", std::nullopt},          // names are compared as stored
+      {"ZERO", std::nullopt},         // TEXTURE1's entry is the one used, and it is empty
+      {"HUGE", std::nullopt},
+      {"NONE", std::nullopt},
+      {"", std::nullopt},
       {"NINECHARS", std::nullopt},
   };
   std::array<uint32_t, 256> palette{};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<TEXTURESIZE> size = GetWallTextureSizeA(*dir, c.name);
+    const std::optional<TEXDIMENSIONS> size = GetWallTextureSizeA(*dir, c.name);
     ASSERT_EQ(size.has_value(), c.size.has_value());
     const TexturePtr decoded = LoadTextureA(*dir, c.name, TEXTURE_WALL, palette);
     EXPECT_EQ(static_cast<bool>(decoded), c.size.has_value());
@@ -93,7 +96,7 @@ TEST(TextureSize, EveryFreedoomTextureHasTheSizeItDecodesTo) {
   for (const std::u16string& name : dir->textureNames.names) {
     const std::string ansi = U16ToAnsi(name);
     SCOPED_TRACE(ansi);
-    const std::optional<TEXTURESIZE> size = GetWallTextureSizeA(*dir, ansi);
+    const std::optional<TEXDIMENSIONS> size = GetWallTextureSizeA(*dir, ansi);
     const TexturePtr decoded = LoadTextureA(*dir, ansi, TEXTURE_WALL, *palette);
     ASSERT_EQ(size.has_value(), static_cast<bool>(decoded));
     if (!size) continue;

@@ -180,11 +180,8 @@ int RepairMap(MAP& map, const std::array<bool, kErrorClassCount>& wanted, const 
 int RunCheckCommand(const std::vector<std::string>& args) {
   CheckArgs a;
   if (const int status = ParseArgs(args, a); status != kExitOk) return status;
-  WadPtr wad = OpenWad(a.wad);
-  if (!wad) {
-    ReportError(a.wad, 4);
-    return kExitBadInput;
-  }
+  WadPtr wad = OpenWadOrReport(a.wad);
+  if (!wad) return kExitBadInput;
   const CONFIG* gameConfig = ToolGameConfig();
   const std::string sky = U16ToAnsi(ConfigGetStringValue(gameConfig, u"sky").substr(0, 8));
   const std::vector<std::string> maps = a.map.empty() ? MapNames(wad.get()) : std::vector<std::string>{a.map};

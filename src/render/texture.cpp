@@ -410,21 +410,21 @@ TexturePtr LoadTextureW(const TEXTUREDIRECTORY& dir, std::u16string_view name, i
   return LoadTextureA(dir, U16ToAnsi(name), kind, palette);
 }
 
-std::optional<TEXTURESIZE> GetWallTextureSizeA(const TEXTUREDIRECTORY& dir, std::string_view name) {
+std::optional<TEXDIMENSIONS> GetWallTextureSizeA(const TEXTUREDIRECTORY& dir, std::string_view name) {
   if (name.empty() || name.size() > 8 || name.find('\0') != std::string_view::npos) return std::nullopt;
   auto extra = dir.extraTextures.find(std::string(name));
   if (extra != dir.extraTextures.end() && extra->second.width > 0 && extra->second.height > 0) {
     if (!ValidSide(extra->second.width) || !ValidSide(extra->second.height)) return std::nullopt;
-    return TEXTURESIZE{extra->second.width, extra->second.height};
+    return TEXDIMENSIONS{extra->second.width, extra->second.height};
   }
   for (const auto* lump : {&dir.texture1, &dir.texture2}) {
     if (!*lump) continue;
-    std::optional<TEXTURESIZE> size;
+    std::optional<TEXDIMENSIONS> size;
     bool found = false;
     ForEachTextureEntry(**lump, [&](const TextureEntry& e) {
       if (e.name != name) return true;
       found = true;
-      if (ValidSide(e.width) && ValidSide(e.height)) size = TEXTURESIZE{e.width, e.height};
+      if (ValidSide(e.width) && ValidSide(e.height)) size = TEXDIMENSIONS{e.width, e.height};
       return false;
     });
     if (found) return size;

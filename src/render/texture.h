@@ -125,10 +125,10 @@ TexturePtr LoadTextureW(const TEXTUREDIRECTORY& directory, std::u16string_view n
 // The width is the one the texture repeats at, not rounded up. None where
 // LoadTextureA(..., TEXTURE_WALL, ...) gives no texture for want of an entry or
 // because a side is 0 or larger than kMaxTextureSide.
-struct TEXTURESIZE {
+struct TEXDIMENSIONS {
   int32_t width = 0, height = 0;
 };
-std::optional<TEXTURESIZE> GetWallTextureSizeA(const TEXTUREDIRECTORY& directory, std::string_view name);
+std::optional<TEXDIMENSIONS> GetWallTextureSizeA(const TEXTUREDIRECTORY& directory, std::string_view name);
 
 // A 64 x 64 texture of one colour (a COLORREF, 0x00BBGGRR), fully opaque.
 TexturePtr MakeSolidTexture(uint32_t colour);
