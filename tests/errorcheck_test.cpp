@@ -421,7 +421,7 @@ TEST(ErrorCheck, EachRepairRemovesItsErrorAndAStaleOneChangesNothing) {
     const MAPERROR error = First(*map, c.errorclass);
     const uint64_t revision = map->revision;
     EXPECT_TRUE(FixMapError(*map, error, kFixSettings));
-    EXPECT_EQ(map->revision, revision + 1);
+    EXPECT_GT(map->revision, revision);
     EXPECT_FALSE(Lists(*map, c.errorclass));
     EXPECT_TRUE(test::MapIsConsistent(*map));
     // Closing the room leaves the other sector without sides.

@@ -184,7 +184,6 @@ bool ApplyRepair(MAP& map, const MAPERROR& e, const ERRORFIXSETTINGS& settings) 
     case ERR_UNUSED_SECTOR:
       return a >= 0 && a < map.iSectors && SectorUnused(map, a) && DeleteSector(map, a);
     case ERR_MISSING_TEXTURE:
-      // Bumps the revision itself.
       return LinedefValid(map, a) && FixMissingTexturesLinedef(map, a, settings.textures, settings.skyFlat);
     case ERR_CROSSING_LINEDEFS:
       return LinedefValid(map, a) && LinedefValid(map, b) && LinedefsCross(map, a, b) &&
@@ -200,7 +199,7 @@ bool ApplyRepair(MAP& map, const MAPERROR& e, const ERRORFIXSETTINGS& settings) 
 
 bool FixMapError(MAP& map, const MAPERROR& error, const ERRORFIXSETTINGS& settings) {
   if (!ApplyRepair(map, error, settings)) return false;
-  if (error.errorclass != ERR_MISSING_TEXTURE) BumpRevision(map);
+  BumpRevision(map);
   return true;
 }
 
