@@ -46,6 +46,22 @@ bool HostOpenUrl(const std::u16string& url) {
   return h.openUrl ? h.openUrl(url) : false;
 }
 
+bool HostSetClipboard(const std::string& format, const std::vector<uint8_t>& bytes) {
+  const Host& h = CurrentHost();
+  return h.setClipboard ? h.setClipboard(format, bytes) : false;
+}
+
+std::optional<std::vector<uint8_t>> HostGetClipboard(const std::string& format) {
+  const Host& h = CurrentHost();
+  return h.getClipboard ? h.getClipboard(format) : std::nullopt;
+}
+
+bool HostClipboardHasFormat(const std::string& format) {
+  const Host& h = CurrentHost();
+  if (h.hasClipboard) return h.hasClipboard(format);
+  return HostGetClipboard(format).has_value();
+}
+
 void HostBeep() {
   const Host& h = CurrentHost();
   if (h.beep) h.beep();

@@ -43,6 +43,8 @@ struct Host {
   std::function<std::optional<uint32_t>(uint32_t initial, std::array<uint32_t, 16>& custom)> chooseColour;
   std::function<bool(const std::string& format, const std::vector<uint8_t>& bytes)> setClipboard;
   std::function<std::optional<std::vector<uint8_t>>(const std::string& format)> getClipboard;
+  // Whether the clipboard holds data of the format, without copying it (menus ask often).
+  std::function<bool(const std::string& format)> hasClipboard;
   std::function<bool(const std::u16string& url)> openUrl;
   std::function<void()> beep;
   // Ends the event loop with the exit code (Die's quit message).
@@ -57,6 +59,12 @@ int HostMessageBox(const std::u16string& text, unsigned style);  // caption "ZEP
 std::optional<std::filesystem::path> HostOpenFile(const FileDialogRequest& request);
 std::optional<std::filesystem::path> HostSaveFile(const FileDialogRequest& request);
 bool HostOpenUrl(const std::u16string& url);
+// False without a host clipboard.
+bool HostSetClipboard(const std::string& format, const std::vector<uint8_t>& bytes);
+// Nothing without a host clipboard or without data of the format.
+std::optional<std::vector<uint8_t>> HostGetClipboard(const std::string& format);
+// The host's own query, else whether HostGetClipboard finds data.
+bool HostClipboardHasFormat(const std::string& format);
 void HostBeep();
 
 extern const char16_t kAppName[];  // "ZEPH Tessaly"

@@ -36,6 +36,12 @@ ScopedScriptedHost::ScopedScriptedHost(ScriptedHost& s) {
       if (it->first == format) return it->second;
     return std::nullopt;
   };
+  h.hasClipboard = [&s](const std::string& format) {
+    ++s.clipboardQueries;
+    for (const auto& entry : s.clipboard)
+      if (entry.first == format) return true;
+    return false;
+  };
   h.openUrl = [&s](const std::u16string& url) {
     s.urls.push_back(url);
     return s.openUrlSucceeds;

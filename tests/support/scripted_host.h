@@ -25,7 +25,8 @@ struct ScriptedHost {
   std::vector<std::u16string> urls;
   int beeps = 0;
   std::optional<int> quitCode;
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> clipboard;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> clipboard;  // every set, in order
+  int clipboardQueries = 0;                                             // hasClipboard calls
   bool openUrlSucceeds = true;
 };
 
