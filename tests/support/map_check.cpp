@@ -1,5 +1,7 @@
 #include "support/map_check.h"
 
+#include <cstring>
+
 namespace tessaly::test {
 
 namespace {
@@ -74,6 +76,34 @@ std::vector<std::string> CheckMap(const MAP& map, const MapCheckAllowance& allow
   result << faults.size() << " fault(s):";
   for (size_t i = 0; i < faults.size() && i < 20; ++i) result << "\n  " << faults[i];
   return result;
+}
+
+MapSnapshot::MapSnapshot(const MAP& map)
+    : sectors(map.sectors.get(), map.sectors.get() + map.iSectors),
+      linedefs(map.linedefs.get(), map.linedefs.get() + map.iLinedefs),
+      sidedefs(map.sidedefs.get(), map.sidedefs.get() + map.iSidedefs),
+      vertices(map.vertices.get(), map.vertices.get() + map.iVertices),
+      things(map.things.get(), map.things.get() + map.iThings) {}
+
+namespace {
+
+template <class Record>
+bool SameRecords(const std::vector<Record>& kept, const Record* now, int32_t count) {
+  return static_cast<int32_t>(kept.size()) == count &&
+         (kept.empty() || std::memcmp(kept.data(), now, kept.size() * sizeof(Record)) == 0);
+}
+
+}  // namespace
+
+::testing::AssertionResult MapSnapshot::Matches(const MAP& map) const {
+  const char* differs = !SameRecords(sectors, map.sectors.get(), map.iSectors)      ? "sectors"
+                        : !SameRecords(linedefs, map.linedefs.get(), map.iLinedefs) ? "linedefs"
+                        : !SameRecords(sidedefs, map.sidedefs.get(), map.iSidedefs) ? "sidedefs"
+                        : !SameRecords(vertices, map.vertices.get(), map.iVertices) ? "vertices"
+                        : !SameRecords(things, map.things.get(), map.iThings)       ? "things"
+                                                                                    : nullptr;
+  if (!differs) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the map's " << differs << " changed";
 }
 
 }  // namespace tessaly::test

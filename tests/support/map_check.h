@@ -28,4 +28,22 @@ std::vector<std::string> CheckMap(const MAP& map, const MapCheckAllowance& allow
 // CheckMap as a GoogleTest assertion that prints the faults (at most the first 20).
 ::testing::AssertionResult MapIsConsistent(const MAP& map, const MapCheckAllowance& allow = {});
 
+// Every used record (editor fields included) and count of a map, to show that an
+// operation left the map exactly as it was.
+//
+//   const test::MapSnapshot before(*map);
+//   ...
+//   EXPECT_TRUE(before.Matches(*map));
+struct MapSnapshot {
+  explicit MapSnapshot(const MAP& map);
+  // Success, or the first kind of record that differs.
+  ::testing::AssertionResult Matches(const MAP& map) const;
+
+  std::vector<SECTOR> sectors;
+  std::vector<LINEDEF> linedefs;
+  std::vector<SIDEDEF> sidedefs;
+  std::vector<VERTEX> vertices;
+  std::vector<THING> things;
+};
+
 }  // namespace tessaly::test
