@@ -256,8 +256,9 @@ bool CreateControlSector(MAP& map, int32_t& sector, int32_t& linedef, FOFPLACEME
   while (true) {
     for (const int32_t dy : {0, -kStep, kStep}) {
       const int32_t cx = cursor.x, cy = cursor.y + dy;
-      if (IntersectSector(cx, cy, map) >= 0) continue;
+      // The square test first: it is the cheaper one and fails at the first thing it meets.
       if (!RoomFor(map, cx - kControlHalf, cx + kControlHalf, cy + kControlHalf, cy - kControlHalf)) continue;
+      if (IntersectSector(cx, cy, map) >= 0) continue;
       if (!DrawControlSquare(map, cx, cy, placement, sector, linedef)) return false;
       BumpRevision(map);
       return true;
