@@ -436,6 +436,22 @@ TEST_F(FofTest, AFullMapLeavesNoRoomAndResetsTheCursor) {
   EXPECT_TRUE(before.Matches(*map));
 }
 
+// The control objects are what the drawing made: a drawing refused for want of room in
+// the arrays gives no control sector, rather than whatever record happens to be last.
+TEST_F(FofTest, ADrawingThatCannotBeMadeGivesNoControlSector) {
+  test::AddPolygon(*map, test::Square(5000, 5000, 64));
+  map->iSidedefs = 65533;
+  const test::MapSnapshot before(*map);
+  int32_t sector = -1, linedef = -1;
+  EXPECT_FALSE(CreateControlSector(*map, sector, linedef, placement));
+  EXPECT_EQ(sector, -1);
+  EXPECT_EQ(linedef, -1);
+  EXPECT_TRUE(before.Matches(*map));
+  FOFINFO r = NewFOF(100);
+  EXPECT_FALSE(ApplyFOFToMap(*map, 5, r, config, placement));
+  EXPECT_EQ(r.controlLinedef, -1);
+}
+
 TEST(FofRoom, RectanglesTouchedByAnythingAreObstructed) {
   struct Case {
     const char* what;
