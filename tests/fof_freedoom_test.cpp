@@ -14,6 +14,7 @@
 #include "engine/editing.h"
 #include "engine/fof_control.h"
 #include "engine/fof_model.h"
+#include "engine/mapload.h"
 #include "external/process.h"
 #include "foundation/bytes.h"
 #include "foundation/config.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/mapconfig.h"
+#include "engine/mapload.h"
 #include "engine/prefab.h"
 #include "external/process.h"
 #include "foundation/bytes.h"

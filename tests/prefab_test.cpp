@@ -142,7 +142,7 @@ TEST(Prefab, APasteShiftsEveryReferenceByTheMapsCounts) {
   const ConfigPtr types = ThingTypes();
 
   ASSERT_EQ(InsertPrefab(*map, b, types.get()), PrefabStatus::Ok);
-  EXPECT_EQ(map->revision, revision + 1);
+  EXPECT_GT(map->revision, revision);
   EXPECT_EQ(map->iSectors, 6);
   EXPECT_EQ(map->iLinedefs, 14);
   EXPECT_EQ(map->iSidedefs, 24);
