@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,13 @@ struct GLYPHSET {
     return widest;
   }
 };
+
+// A glyph from a rasterised character: `coverage` holds rows top-down of `width` bytes each
+// (`stride` apart); a pixel is set where its coverage is at least half. The pen stood at
+// column `penX` on the baseline `baseline` (rows above it are above the baseline). The bitmap is
+// cut to the set pixels; a character without any (a space) keeps only its advance.
+GLYPH GlyphFromCoverage(const uint8_t* coverage, int32_t width, int32_t height, int32_t stride, int32_t penX,
+                        int32_t baseline, float advance);
 
 // True for a character that has a glyph (32 to 127); others are skipped when drawing.
 inline bool HasGlyph(char c) {
