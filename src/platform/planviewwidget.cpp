@@ -19,7 +19,12 @@ PlanViewWidget::PlanViewWidget(QWidget* parent) : QOpenGLWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
-PlanViewWidget::~PlanViewWidget() { ReleaseGL(); }
+PlanViewWidget::~PlanViewWidget() {
+  ReleaseGL();
+  // The base class destroys the context after this object is gone: its signal must not
+  // reach this object any more.
+  if (QOpenGLContext* ctx = context()) disconnect(ctx, nullptr, this, nullptr);
+}
 
 void PlanViewWidget::setFrameSource(FrameSource source) {
   source_ = std::move(source);

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "engine/marks.h"
+#include "foundation/config.h"
 #include "gl_harness.h"
 #include "platform/labelglyphs.h"
 #include "render/gl/renderer.h"
@@ -212,6 +213,25 @@ TEST(PlanViewSink, TextOutsideThePrintableRangeIsSkipped) {
   EXPECT_GT(lit, 8);
   RendererDetachContext(group);
   EXPECT_EQ(RendererAttachedContexts(group), 0);
+}
+
+TEST(PlanViewSink, InitialiseLoadsThePaletteAndShutdownSavesIt) {
+  ConfigPtr editor = ConfigCreate();
+  CONFIG* section = ConfigAddSubsection(editor.get(), u"palette");
+  ConfigSetInteger(section, u"CLR_AXES", 0x7F123456);
+  PALETTE palette{};
+  EXPECT_EQ(InitialiseRenderer(palette, editor.get()), 1);
+  EXPECT_EQ(palette[CLR_AXES], 0x123456u);
+  EXPECT_EQ(palette[CLR_GRID], DefaultPalette()[CLR_GRID]);
+
+  palette[CLR_GRID] = 0x010203;
+  ConfigPtr fresh = ConfigCreate();  // no "palette" section yet
+  ShutdownRenderer(palette, fresh.get());
+  const CONFIG* saved = ConfigGetSubsection(fresh.get(), u"palette");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(ConfigGetInteger(saved, u"CLR_GRID"), 0x010203);
+  EXPECT_EQ(ConfigGetInteger(saved, u"CLR_AXES"), 0x123456);
+  EXPECT_FALSE(ConfigNodeExists(saved, u"CLR_LINEDRAG"));
 }
 
 }  // namespace
