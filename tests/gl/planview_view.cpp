@@ -215,6 +215,26 @@ TEST(PlanViewSink, TextOutsideThePrintableRangeIsSkipped) {
   EXPECT_EQ(RendererAttachedContexts(group), 0);
 }
 
+TEST(LabelGlyphs, AreDejaVuSansAtTheLabelSize) {
+  EXPECT_EQ(LabelFontFamily(), QStringLiteral("DejaVu Sans"));
+  const GLYPHSET& glyphs = LabelGlyphs();
+  for (char c = '0'; c <= '9'; ++c) {
+    SCOPED_TRACE(c);
+    const GLYPH& g = glyphs.Of(c);
+    EXPECT_GE(g.height, 6);
+    EXPECT_LE(g.height, kLabelFontPixels);
+    EXPECT_EQ(g.yorig, 0);  // digits sit on the baseline
+    EXPECT_GT(g.advance, g.width - 1);
+  }
+  std::printf("digit advance %g, '0' is %dx%d\n", glyphs.DigitAdvance(), glyphs.Of('0').width,
+              glyphs.Of('0').height);
+  EXPECT_GE(glyphs.DigitAdvance(), 5);
+  EXPECT_LE(glyphs.DigitAdvance(), 6);
+  EXPECT_EQ(glyphs.Of(' ').width, 0);
+  EXPECT_GT(glyphs.Of(' ').advance, 0);
+  EXPECT_GT(glyphs.Of('g').yorig, 0);  // a descender reaches below the baseline
+}
+
 TEST(PlanViewSink, InitialiseLoadsThePaletteAndShutdownSavesIt) {
   ConfigPtr editor = ConfigCreate();
   CONFIG* section = ConfigAddSubsection(editor.get(), u"palette");
