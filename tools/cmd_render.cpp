@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "config/mapconfig.h"
+#include "engine/mapload.h"
+#include "engine/things.h"
 #include "foundation/config.h"
 #include "render/cairo/picture_cairo.h"
 #include "render/picture.h"
@@ -53,11 +54,8 @@ int RunRenderCommand(const std::vector<std::string>& args) {
   const std::string& name = positional[1];
   const std::string& out = positional[2];
 
-  WadPtr wad = OpenWad(wadPath);
-  if (!wad) {
-    ReportError(wadPath, 4);
-    return kExitBadInput;
-  }
+  WadPtr wad = OpenWadOrReport(wadPath);
+  if (!wad) return kExitBadInput;
   const CONFIG* config = ToolGameConfig();
   MapPtr map = AllocateMapStructure();
   const int result = MapLoad(map.get(), wad.get(), name, EditingLoadFlags(config));

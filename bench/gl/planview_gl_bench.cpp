@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "config/mapconfig.h"
+#include "engine/mapload.h"
 #include "engine/marks.h"
+#include "engine/things.h"
 #include "foundation/config.h"
 #include "platform/glsurface.h"
 #include "platform/labelglyphs.h"

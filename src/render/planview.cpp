@@ -339,8 +339,8 @@ class Builder {
         break;
       }
       case OP_ROTATETOMOUSE:
-        if (p_.selection.things)
-          for (int32_t i : p_.selection.things->items) {
+        if (p_.selection)
+          for (int32_t i : p_.selection->things.items) {
             if (i < 0 || i >= map_.iThings) continue;
             const THING& t = map_.things[i];
             const PRIMSTYLE style = Entry(CLR_THINGSELECTED, PRIMROLE::ROTATE_LINE, i);

@@ -16,6 +16,7 @@
 
 #include "config/options.h"
 #include "engine/editing.h"
+#include "engine/selection.h"
 #include "render/editmodes.h"
 #include "render/mapview.h"
 #include "render/palette.h"
@@ -37,7 +38,8 @@ struct REDRAWPARAMS {
   int32_t operation = OP_NONE;
   int32_t insertMode = INS_LINES;  // the sub-mode of OP_INSERT and OP_DRAW
   MAPVIEW view;
-  SELECTION_SET selection;    // the selected things are read (rotate-to-mouse lines)
+  const SELECTION_SET* selection =
+      nullptr;                // the window's lists; its things are read (rotate-to-mouse lines)
   uint16_t highlightTag = 0;  // 0: no tag highlighting
   int32_t highlightKind = 0;  // 3 a linedef, 4 a sector, anything else neither
   uint32_t flags = 0;         // RDF_*

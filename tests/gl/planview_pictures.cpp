@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "config/mapconfig.h"
+#include "engine/mapload.h"
+#include "engine/things.h"
 #include "foundation/config.h"
 #include "gl_harness.h"
 #include "render/picture.h"

@@ -632,9 +632,10 @@ TEST_P(Overlay, DrawsTheOperationsOwnPrimitives) {
     t.y = 40;
     t.selected = 1;
   }
-  SELECTION_LIST things = test::List({0, 1, 7});
+  SELECTION_SET selection;
+  selection.things = test::List({0, 1, 7});
   REDRAWPARAMS p = FrameAt(0, 0, 1, EM_THINGS);
-  p.selection.things = &things;
+  p.selection = &selection;
   p.operation = c.operation;
   p.insertMode = c.insertMode;
   p.hasAnchor = c.hasAnchor;
