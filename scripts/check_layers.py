@@ -43,6 +43,7 @@ PATH_LAYERS = [
     ("tests/gl/", "tests_ui"),
     ("tests/qt_main/", "tests_ui"),
     ("bench/", "bench"),
+    ("bench/gl/", "bench_gl"),
     ("fuzz/", "fuzz"),
 ]
 
@@ -71,6 +72,7 @@ ALLOWED = {
     "tests_mapwindow": (CORE + ["render", "mapwindow", "tests", "tests_mapwindow"], []),
     "tests_ui": (SRC + ["tests", "tests_ui"], ["qt", "gl", "cairo"]),
     "bench": (CORE + ["render", "mapwindow", "bench"], []),
+    "bench_gl": (SRC + ["bench", "bench_gl"], ["qt", "gl"]),
     "fuzz": (CORE + ["render", "fuzz"], []),
 }
 

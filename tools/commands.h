@@ -38,11 +38,13 @@ std::span<const COMMAND* const> Commands();
 extern const COMMAND kMapsCommand, kStatsCommand, kResaveCommand;  // cmd_maps.cpp
 extern const COMMAND kTextureCommand;                              // cmd_texture.cpp
 extern const COMMAND kCheckCommand;                                // cmd_check.cpp
+extern const COMMAND kRenderCommand;                               // cmd_render.cpp
 
 int RunMapsCommand(const std::vector<std::string>& args);
 int RunStatsCommand(const std::vector<std::string>& args);
 int RunResaveCommand(const std::vector<std::string>& args);
 int RunTextureCommand(const std::vector<std::string>& args);
+int RunRenderCommand(const std::vector<std::string>& args);
 
 // The game configuration maps are read and written with: that of the wad the command
 // works on (GameConfigForWad of its first argument), or, when no game configuration

@@ -18,8 +18,8 @@ namespace tessaly::tool {
 
 namespace {
 
-const COMMAND* const kCommands[] = {&kMapsCommand, &kStatsCommand, &kResaveCommand, &kTextureCommand,
-                                    &kCheckCommand};
+const COMMAND* const kCommands[] = {&kMapsCommand,    &kStatsCommand, &kResaveCommand,
+                                    &kTextureCommand, &kCheckCommand, &kRenderCommand};
 
 // Lumps that belong to a map in the Doom format, for replacing and deleting maps.
 constexpr const char16_t* kDoomMapLumps[] = {u"THINGS", u"LINEDEFS", u"SIDEDEFS", u"VERTEXES",
