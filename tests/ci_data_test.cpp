@@ -72,10 +72,12 @@ TEST(CheckLines, EachDifferingFieldClearsItsBits) {
        kPair & ~LPF_EXTENT},
       {"shorter", [](MAP& m) { m.vertices[3].x = 32; }, kPair & ~(LPF_EXTENT | LPF_LENGTH)},
       {"front sector of the same height", [&](MAP& m) { front(m).sector = 2; }, kPair & ~LPF_FRONTSECTOR},
-      {"front sector lower", [&](MAP& m) { front(m).sector = 3; }, kPair & ~(LPF_FRONTSECTOR | LPF_FRONTHEIGHT)},
+      {"front sector lower", [&](MAP& m) { front(m).sector = 3; },
+       kPair & ~(LPF_FRONTSECTOR | LPF_FRONTHEIGHT)},
       {"back x offset", [&](MAP& m) { back(m).tx = 8; }, kPair & ~LPF_BACKX},
       {"front y offset", [&](MAP& m) { front(m).ty = -8; }, kPair & ~LPF_FRONTY},
-      {"front upper in another case", [&](MAP& m) { PutName(front(m).upper, "up"); }, kPair & ~LPF_FRONTUPPER},
+      {"front upper in another case", [&](MAP& m) { PutName(front(m).upper, "up"); },
+       kPair & ~LPF_FRONTUPPER},
       {"back middle", [&](MAP& m) { PutName(back(m).middle, "MID"); }, kPair & ~LPF_BACKMIDDLE},
       {"back lower", [&](MAP& m) { PutName(back(m).lower, "LOWER"); }, kPair & ~LPF_BACKLOWER},
       {"no back sidedef", [](MAP& m) { m.linedefs[1].s2 = kNoSidedef; },
@@ -309,9 +311,19 @@ TEST(ApplyLineProperties, EachBitWritesItsFieldOnEveryListedLinedef) {
   LINEDEFDISPLAYINFO info;
   info.effect = 11;
   info.tag = 12;
-  info.front = {.exists = true, .sector = 2, .xoffset = 13, .yoffset = 14, .upper = u"FU", .middle = u"FM",
+  info.front = {.exists = true,
+                .sector = 2,
+                .xoffset = 13,
+                .yoffset = 14,
+                .upper = u"FU",
+                .middle = u"FM",
                 .lower = u"FL"};
-  info.back = {.exists = true, .sector = 3, .xoffset = 15, .yoffset = 16, .upper = u"BU", .middle = u"BM",
+  info.back = {.exists = true,
+               .sector = 3,
+               .xoffset = 15,
+               .yoffset = 16,
+               .upper = u"BU",
+               .middle = u"BM",
                .lower = u"BL"};
   std::vector<FieldReader> readers;
   for (int l = 0; l < 2; ++l) {
@@ -329,8 +341,8 @@ TEST(ApplyLineProperties, EachBitWritesItsFieldOnEveryListedLinedef) {
           {back ? LPF_BACKY : LPF_FRONTY, [=](const MAP& m) { return std::to_string(side(m, back).ty); }});
       readers.push_back(
           {back ? LPF_BACKUPPER : LPF_FRONTUPPER, [=](const MAP& m) { return Name(side(m, back).upper); }});
-      readers.push_back(
-          {back ? LPF_BACKMIDDLE : LPF_FRONTMIDDLE, [=](const MAP& m) { return Name(side(m, back).middle); }});
+      readers.push_back({back ? LPF_BACKMIDDLE : LPF_FRONTMIDDLE,
+                         [=](const MAP& m) { return Name(side(m, back).middle); }});
       readers.push_back(
           {back ? LPF_BACKLOWER : LPF_FRONTLOWER, [=](const MAP& m) { return Name(side(m, back).lower); }});
     }
@@ -391,12 +403,16 @@ TEST(ApplySectorProperties, EachBitWritesItsFieldOnEveryListedSector) {
     readers.push_back({SPF_CEILING, [s](const MAP& m) { return std::to_string(m.sectors[s].hceiling); }});
     readers.push_back({SPF_FLOOR, [s](const MAP& m) { return std::to_string(m.sectors[s].hfloor); }});
     readers.push_back({SPF_TAG, [s](const MAP& m) { return std::to_string(m.sectors[s].tag); }});
-    readers.push_back({SPF_BRIGHTNESS, [s](const MAP& m) { return std::to_string(m.sectors[s].brightness); }});
+    readers.push_back(
+        {SPF_BRIGHTNESS, [s](const MAP& m) { return std::to_string(m.sectors[s].brightness); }});
     readers.push_back({SPF_FLOORFLAT, [s](const MAP& m) { return Name(m.sectors[s].tfloor); }});
     readers.push_back({SPF_CEILINGFLAT, [s](const MAP& m) { return Name(m.sectors[s].tceiling); }});
   }
   ExpectEachBitWritesOnlyItsField(
-      TwoLinesMap, [&](MAP& m, uint32_t bit) { ApplySectorPropertiesToSelection(m, List({0, 1}), info, bit); },
+      TwoLinesMap,
+      [&](MAP& m, uint32_t bit) {
+        ApplySectorPropertiesToSelection(m, List({0, 1}), info, bit);
+      },
       readers, SPF_ALL);
 }
 
@@ -451,31 +467,33 @@ TEST(RelativeChanges, AddAndClampEachField) {
        [&](MAP& m) { ApplyRelativeFloorHeightSelection(m, sector0, 1000); },
        [](const MAP& m) { return m.sectors[0].hfloor; }, 32767},
       {"ceiling clamps at the bottom", [](MAP& m) { m.sectors[0].hceiling = -32000; },
-       [](MAP& m) { ApplyRelativeCeilingHeight(m, 0, -1000); }, [](const MAP& m) { return m.sectors[0].hceiling; },
-       -32768},
+       [](MAP& m) { ApplyRelativeCeilingHeight(m, 0, -1000); },
+       [](const MAP& m) { return m.sectors[0].hceiling; }, -32768},
       {"brightness clamps at 255", [](MAP& m) { m.sectors[0].brightness = 250; },
-       [](MAP& m) { ApplyRelativeBrightness(m, 0, 16); }, [](const MAP& m) { return m.sectors[0].brightness; },
-       255},
+       [](MAP& m) { ApplyRelativeBrightness(m, 0, 16); },
+       [](const MAP& m) { return m.sectors[0].brightness; }, 255},
       {"brightness clamps at 0", [](MAP& m) { m.sectors[0].brightness = 10; },
        [&](MAP& m) { ApplyRelativeBrightnessSelection(m, sector0, -16); },
        [](const MAP& m) { return m.sectors[0].brightness; }, 0},
       {"angle does not wrap at 360", [](MAP& m) { m.things[0].angle = 350; },
        [](MAP& m) { ApplyRelativeAngle(m, 0, 20); }, [](const MAP& m) { return m.things[0].angle; }, 370},
       {"angle clamps", [](MAP& m) { m.things[0].angle = 32700; },
-       [&](MAP& m) { ApplyRelativeAngleSelection(m, thing0, 100); }, [](const MAP& m) { return m.things[0].angle; },
-       32767},
+       [&](MAP& m) { ApplyRelativeAngleSelection(m, thing0, 100); },
+       [](const MAP& m) { return m.things[0].angle; }, 32767},
       {"thing x", [](MAP& m) { m.things[0].x = -32760; }, [](MAP& m) { ApplyRelativeThingX(m, 0, -16); },
        [](const MAP& m) { return m.things[0].x; }, -32768},
-      {"thing y", [](MAP& m) { m.things[0].y = 10; }, [&](MAP& m) { ApplyRelativeThingYSelection(m, thing0, 16); },
+      {"thing y", [](MAP& m) { m.things[0].y = 10; },
+       [&](MAP& m) { ApplyRelativeThingYSelection(m, thing0, 16); },
        [](const MAP& m) { return m.things[0].y; }, 26},
       {"flags clamp at 65535", [](MAP& m) { m.things[0].flags = 65530; },
-       [](MAP& m) { ApplyRelativeThingFlags(m, 0, 10); }, [](const MAP& m) { return m.things[0].flags; }, 65535},
+       [](MAP& m) { ApplyRelativeThingFlags(m, 0, 10); }, [](const MAP& m) { return m.things[0].flags; },
+       65535},
       {"flags clamp at 0", [](MAP& m) { m.things[0].flags = 5; },
        [&](MAP& m) { ApplyRelativeThingFlagsSelection(m, thing0, -10); },
        [](const MAP& m) { return m.things[0].flags; }, 0},
       {"z by 3 above flags 7", [](MAP& m) { m.things[0].flags = 0x0007; },
-       [&](MAP& m) { ApplyRelativeThingZ(m, 0, game.get(), 3); }, [](const MAP& m) { return m.things[0].flags; },
-       0x0037},
+       [&](MAP& m) { ApplyRelativeThingZ(m, 0, game.get(), 3); },
+       [](const MAP& m) { return m.things[0].flags; }, 0x0037},
       {"z does not go below the floor", [](MAP& m) { m.things[0].flags = 0x0027; },
        [&](MAP& m) { ApplyRelativeThingZSelection(m, thing0, game.get(), -100); },
        [](const MAP& m) { return m.things[0].flags; }, 0x0007},

@@ -43,10 +43,10 @@ TEST(Rotate, RoundsToTheNearestUnitSoQuarterTurnsAreExact) {
     XY from, to;
   };
   const Case cases[] = {
-      {90, {10, 0}, {0, 10}},     {180, {10, 3}, {-10, -3}}, {270, {10, 0}, {0, -10}},
-      {-90, {10, 0}, {0, -10}},   {450, {10, 0}, {0, 10}},   {-720, {7, -5}, {7, -5}},
-      {45, {10, 0}, {7, 7}},      {30, {100, 0}, {87, 50}},  {90, {32767, 0}, {0, 32767}},
-      {-45, {-10, 0}, {-7, 7}},   {0.5, {1000, 0}, {1000, 9}},
+      {90, {10, 0}, {0, 10}},   {180, {10, 3}, {-10, -3}},   {270, {10, 0}, {0, -10}},
+      {-90, {10, 0}, {0, -10}}, {450, {10, 0}, {0, 10}},     {-720, {7, -5}, {7, -5}},
+      {45, {10, 0}, {7, 7}},    {30, {100, 0}, {87, 50}},    {90, {32767, 0}, {0, 32767}},
+      {-45, {-10, 0}, {-7, 7}}, {0.5, {1000, 0}, {1000, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.degrees);
@@ -75,31 +75,38 @@ TEST(Transforms, ResultsOutsideTheSixteenBitRangeAreRefused) {
     std::function<bool(MAP&, int32_t vertex, int32_t thing)> apply;
   };
   const Case cases[] = {
-      {"mirror past the right edge", {-32768, 0},
+      {"mirror past the right edge",
+       {-32768, 0},
        [](MAP& m, int32_t v, int32_t t) {
          return FlipVertexAboutVerticalAxis(m, v, 0) || FlipThingAboutVerticalAxis(m, t, 0);
        }},
-      {"mirror past the top", {0, -32767},
+      {"mirror past the top",
+       {0, -32767},
        [](MAP& m, int32_t v, int32_t t) {
          return FlipVertexAboutHorizontalAxis(m, v, 1) || FlipThingAboutHorizontalAxis(m, t, 1);
        }},
-      {"rotation out of the corner", {32767, 32767},
+      {"rotation out of the corner",
+       {32767, 32767},
        [](MAP& m, int32_t v, int32_t t) {
          return RotateVertexAboutPoint(m, v, 0, 0, 45) || RotateThingAboutPoint(m, t, 0, 0, 45);
        }},
-      {"resize beyond the edge", {20000, 0},
+      {"resize beyond the edge",
+       {20000, 0},
        [](MAP& m, int32_t v, int32_t t) {
          return DilateVertexWrtFixedPoint(m, v, 0, 0, 200) || DilateThingWrtFixedPoint(m, t, 0, 0, 200);
        }},
-      {"a factor of zero", {20, 0},
+      {"a factor of zero",
+       {20, 0},
        [](MAP& m, int32_t v, int32_t t) {
          return DilateVertexWrtFixedPoint(m, v, 0, 0, 0) || DilateThingWrtFixedPoint(m, t, 0, 0, -50);
        }},
-      {"an angle that is not a number", {20, 0},
+      {"an angle that is not a number",
+       {20, 0},
        [](MAP& m, int32_t v, int32_t t) {
          return RotateVertexAboutPoint(m, v, 0, 0, NAN) || RotateThingAboutPoint(m, t, 0, 0, INFINITY);
        }},
-      {"an index that does not exist", {0, 0},
+      {"an index that does not exist",
+       {0, 0},
        [](MAP& m, int32_t v, int32_t t) {
          return FlipVertexAboutVerticalAxis(m, v + 1, 0) || RotateThingDirection(m, t + 1, 5) ||
                 RotateThingToPoint(m, -1, 5, 5);
@@ -125,10 +132,9 @@ TEST(Dilate, OffsetsFromTheFixedPointRoundSymmetrically) {
     XY from, to;
   };
   const Case cases[] = {
-      {50, {13, 10}, {12, 10}},  // offset 3 → 1.5 → 2
-      {50, {7, 10}, {8, 10}},    // offset −3 → −1.5 → −2
-      {200, {11, -9}, {12, -28}},
-      {33.3, {40, 10}, {20, 10}},  // offsets 30 and 0 → 9.99 and 0
+      {50, {13, 10}, {12, 10}},                                // offset 3 → 1.5 → 2
+      {50, {7, 10}, {8, 10}},                                  // offset −3 → −1.5 → −2
+      {200, {11, -9}, {12, -28}}, {33.3, {40, 10}, {20, 10}},  // offsets 30 and 0 → 9.99 and 0
       {100, {-5, 5}, {-5, 5}},
   };
   for (const Case& c : cases) {
@@ -145,8 +151,8 @@ TEST(ThingDirections, MirroringKeepsAThingFacingItsMirroredWay) {
     int16_t angle, vertical, horizontal;
   };
   const Case cases[] = {
-      {90, 90, 270}, {0, 180, 0},     {270, 270, 90},   {45, 135, 315},  {200, 340, 160},
-      {180, 0, 180}, {359, 181, 1},   {-90, 270, 450},  {400, 140, -40}, {-32768, 188, 8},
+      {90, 90, 270}, {0, 180, 0},     {270, 270, 90},  {45, 135, 315},   {200, 340, 160},  {180, 0, 180},
+      {359, 181, 1}, {360, 540, 360}, {400, 500, 680}, {-90, -90, -270}, {-32768, 188, 8}, {32767, 173, 353},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
@@ -169,9 +175,9 @@ TEST(ThingDirections, RotateThingDirectionWrapsSmallTurnsOnly) {
     int16_t result;
   };
   const Case cases[] = {
-      {330, 45, true, 15},       {330, 400, true, 730},   {10, -45, true, 325},   {0, -359, true, 1},
-      {0, -360, true, -360},     {-90, 45, true, -45},    {400, 10, true, 410},   {32767, 400, false, 32767},
-      {-32768, -360, false, -32768},
+      {330, 45, true, 15},  {330, 400, true, 730},      {10, -45, true, 325},
+      {0, -359, true, 1},   {0, -360, true, -360},      {-90, 45, true, -45},
+      {400, 10, true, 410}, {32767, 400, false, 32767}, {-32768, -360, false, -32768},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.angle) + " by " + std::to_string(c.degrees));
@@ -187,8 +193,8 @@ TEST(ThingDirections, RotateThingToPointFacesTheNearestWholeDegree) {
     XY point;
     int16_t angle;
   };
-  const Case cases[] = {{{10, 0}, 0},   {{1, 1}, 45},   {{0, 7}, 90},     {{-1, 0}, 180},
-                        {{0, -1}, 270}, {{2, 1}, 27},   {{100, -1}, 359}, {{1000, -1}, 0}};
+  const Case cases[] = {{{10, 0}, 0},   {{1, 1}, 45}, {{0, 7}, 90},     {{-1, 0}, 180},
+                        {{0, -1}, 270}, {{2, 1}, 27}, {{100, -1}, 359}, {{1000, -1}, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.point));
     MapPtr map = test::NewMap();
@@ -273,7 +279,8 @@ TEST(SelectionTransforms, MirroringKeepsTheSidesFacingTheirSectorsAndTwiceGivesB
     EXPECT_EQ(map->things[0].angle, vertical ? 135 : 315);
     ASSERT_EQ(flip(), TransformResult::Done);
     EXPECT_EQ(std::memcmp(map->vertices.get(), original->vertices.get(), sizeof(VERTEX) * map->iVertices), 0);
-    EXPECT_EQ(std::memcmp(map->linedefs.get(), original->linedefs.get(), sizeof(LINEDEF) * map->iLinedefs), 0);
+    EXPECT_EQ(std::memcmp(map->linedefs.get(), original->linedefs.get(), sizeof(LINEDEF) * map->iLinedefs),
+              0);
     EXPECT_EQ(std::memcmp(map->things.get(), original->things.get(), sizeof(THING) * map->iThings), 0);
   }
 }
@@ -299,7 +306,8 @@ TEST(SelectionTransforms, OneObjectOutOfRangeRefusesTheWholeSelection) {
   const Case cases[] = {
       {"flip", [](MAP& m, auto& v, auto& t) { return FlipSelectionAboutVerticalAxis(m, v, t, -16000); },
        TransformResult::OutOfRange},
-      {"flip of a thing", [](MAP& m, auto& v, auto& t) { return FlipSelectionAboutHorizontalAxis(m, v, t, 16400); },
+      {"flip of a thing",
+       [](MAP& m, auto& v, auto& t) { return FlipSelectionAboutHorizontalAxis(m, v, t, 16400); },
        TransformResult::OutOfRange},
       {"rotate", [](MAP& m, auto& v, auto& t) { return RotateSelectionAboutPoint(m, v, t, 0, 0, 45, false); },
        TransformResult::OutOfRange},
@@ -308,7 +316,8 @@ TEST(SelectionTransforms, OneObjectOutOfRangeRefusesTheWholeSelection) {
        TransformResult::OutOfRange},
       {"resize", [](MAP& m, auto& v, auto& t) { return DilateSelectionWrtFixedPoint(m, v, t, 0, 0, 150); },
        TransformResult::OutOfRange},
-      {"resize by nothing", [](MAP& m, auto& v, auto& t) { return DilateSelectionWrtFixedPoint(m, v, t, 0, 0, 0); },
+      {"resize by nothing",
+       [](MAP& m, auto& v, auto& t) { return DilateSelectionWrtFixedPoint(m, v, t, 0, 0, 0); },
        TransformResult::InvalidArgument},
       {"rotate by no angle",
        [](MAP& m, auto& v, auto& t) { return RotateSelectionAboutPoint(m, v, t, 0, 0, NAN, true); },
@@ -333,7 +342,8 @@ TEST(SelectionTransforms, OneObjectOutOfRangeRefusesTheWholeSelection) {
 
 TEST(SelectionTransforms, RotationTurnsThingsByWholeDegreesWhenAsked) {
   MapPtr map = RoomWithPillar();
-  ASSERT_EQ(RotateSelectionAboutPoint(*map, List({0, 1}), List({0}), 0, 0, 90.7, true), TransformResult::Done);
+  ASSERT_EQ(RotateSelectionAboutPoint(*map, List({0, 1}), List({0}), 0, 0, 90.7, true),
+            TransformResult::Done);
   EXPECT_EQ(VertexAt(*map, 1), (XY{-96, -1}));  // (0, 96) turned by 90.7°
   EXPECT_EQ(ThingAt(*map, 0), (XY{-16, 16}));
   EXPECT_EQ(map->things[0].angle, 135);

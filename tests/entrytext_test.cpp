@@ -68,7 +68,8 @@ TEST(PropertyEntry, BoundingRewritesOnlyWhatIsNotAlreadyAnAcceptedValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U16ToUtf8(c.text));
-    const std::optional<std::u16string> out = BoundEntryText(c.text, c.min, c.max, c.allowEmpty, c.allowRelative);
+    const std::optional<std::u16string> out =
+        BoundEntryText(c.text, c.min, c.max, c.allowEmpty, c.allowRelative);
     if (c.rewritten) {
       ASSERT_TRUE(out.has_value());
       EXPECT_EQ(*out, c.rewritten);

@@ -37,8 +37,9 @@ void PutName(char field[8], const std::string& name) {
 // facing -90.
 MapPtr FindMap() {
   MapPtr map = test::NewMap();
-  test::AddPolygon(*map, test::Square(0, 0, 128),
-                   {.floor = 48, .ceiling = 128, .floorFlat = "FLOOR4_8", .ceilingFlat = "CEIL3_5", .tag = -1});
+  test::AddPolygon(
+      *map, test::Square(0, 0, 128),
+      {.floor = 48, .ceiling = 128, .floorFlat = "FLOOR4_8", .ceilingFlat = "CEIL3_5", .tag = -1});
   test::AddPolygon(*map, test::Square(256, 0, 64),
                    {.floor = -8, .ceiling = 64, .floorFlat = "NUKAGE1", .ceilingFlat = "CEIL3_5"});
   map->sectors[0].special = 0x1234;
@@ -110,14 +111,14 @@ TEST(FindConditionInt, EveryFieldReadsWhatItNames) {
       {FF_THINGZ, FC_EQUAL, 16, 0, 1},
       {FF_THINGABSOLUTEZ, FC_EQUAL, 64, 0, 1},  // 16 above a floor at 48
       {FF_THINGABSOLUTEZ, FC_EQUAL, 8, 1, 1},
-      {FF_THINGABSOLUTEZ, FC_EQUAL, 0, 2, 1},   // outside: no floor to add
-      {FF_LINEDEFTEXTURE, FC_EQUAL, 0, 0, 0},    // a name field
+      {FF_THINGABSOLUTEZ, FC_EQUAL, 0, 2, 1},  // outside: no floor to add
+      {FF_LINEDEFTEXTURE, FC_EQUAL, 0, 0, 0},  // a name field
       {99, FC_EQUAL, 0, 0, 0},
       {FF_SECTORINDEX, 7, 0, 0, 0},  // no such comparison
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("field " + std::to_string(c.field) + " comparison " + std::to_string(c.comparison) + " value " +
-                 std::to_string(c.value) + " object " + std::to_string(c.object));
+    SCOPED_TRACE("field " + std::to_string(c.field) + " comparison " + std::to_string(c.comparison) +
+                 " value " + std::to_string(c.value) + " object " + std::to_string(c.object));
     EXPECT_EQ(MapObjectSatisfiesFindConditionInt(*map, c.field, c.comparison, c.object, c.value, game.get()),
               c.answer);
   }
@@ -166,11 +167,14 @@ TEST(ReplaceInt, WritesOnlyTheFieldsThatHaveAReplaceForm) {
   };
   auto special = [](const MAP& m) { return static_cast<uint16_t>(m.sectors[0].special); };
   const Case cases[] = {
-      {"effect", false, FF_LINEDEFEFFECT, 0, 40001, true, [](const MAP& m) { return m.linedefs[0].effect; }, 40001},
-      {"linedef flags", false, FF_LINEDEFFLAGS, 0, 0x21, true, [](const MAP& m) { return m.linedefs[0].flags; },
-       0x21},
-      {"linedef tag", false, FF_LINEDEFTAG, 0, 65535, true, [](const MAP& m) { return m.linedefs[0].tag; }, -1},
-      {"ceiling", false, FF_SECTORCEILING, 0, -5, true, [](const MAP& m) { return m.sectors[0].hceiling; }, -5},
+      {"effect", false, FF_LINEDEFEFFECT, 0, 40001, true, [](const MAP& m) { return m.linedefs[0].effect; },
+       40001},
+      {"linedef flags", false, FF_LINEDEFFLAGS, 0, 0x21, true,
+       [](const MAP& m) { return m.linedefs[0].flags; }, 0x21},
+      {"linedef tag", false, FF_LINEDEFTAG, 0, 65535, true, [](const MAP& m) { return m.linedefs[0].tag; },
+       -1},
+      {"ceiling", false, FF_SECTORCEILING, 0, -5, true, [](const MAP& m) { return m.sectors[0].hceiling; },
+       -5},
       {"floor", false, FF_SECTORFLOOR, 0, 32, true, [](const MAP& m) { return m.sectors[0].hfloor; }, 32},
       {"sector effect", false, FF_SECTOREFFECT, 0, 9, true, special, 9},
       {"part A only", false, FF_SECTOREFFECTA, 0, 0x1F, true, special, 0x123F},
@@ -186,17 +190,22 @@ TEST(ReplaceInt, WritesOnlyTheFieldsThatHaveAReplaceForm) {
       {"type", false, FF_THINGTYPE, 0, 0x5123, true, [](const MAP& m) { return m.things[0].type; }, 0x5123},
       {"type in nybble mode keeps 12 bits", true, FF_THINGTYPE, 0, 0x5123, true,
        [](const MAP& m) { return m.things[0].type; }, 0x0123},
-      {"z is clamped", false, FF_THINGZ, 0, 5000, true, [](const MAP& m) { return m.things[0].flags; }, 0xFFF7},
+      {"z is clamped", false, FF_THINGZ, 0, 5000, true, [](const MAP& m) { return m.things[0].flags; },
+       0xFFF7},
       {"absolute z below the floor", false, FF_THINGABSOLUTEZ, 0, 40, true,
        [](const MAP& m) { return m.things[0].flags; }, 0x0007},
       {"vertex number", false, FF_VERTEXINDEX, 0, 5, false, [](const MAP& m) { return m.vertices[0].x; }, 0},
-      {"linedef number", false, FF_LINEDEFINDEX, 0, 5, false, [](const MAP& m) { return m.linedefs[0].v1; }, 0},
-      {"sector number", false, FF_SECTORINDEX, 0, 5, false, [](const MAP& m) { return m.sectors[0].hfloor; }, 48},
+      {"linedef number", false, FF_LINEDEFINDEX, 0, 5, false, [](const MAP& m) { return m.linedefs[0].v1; },
+       0},
+      {"sector number", false, FF_SECTORINDEX, 0, 5, false, [](const MAP& m) { return m.sectors[0].hfloor; },
+       48},
       {"sector height", false, FF_SECTORHEIGHT, 0, 5, false,
        [](const MAP& m) { return m.sectors[0].hceiling; }, 128},
-      {"sidedef number", false, FF_SIDEDEFINDEX, 0, 5, false, [](const MAP& m) { return m.linedefs[0].s1; }, 0},
+      {"sidedef number", false, FF_SIDEDEFINDEX, 0, 5, false, [](const MAP& m) { return m.linedefs[0].s1; },
+       0},
       {"thing number", false, FF_THINGINDEX, 0, 5, false, [](const MAP& m) { return m.things[0].x; }, 64},
-      {"no such object", false, FF_SECTORFLOOR, 2, 5, false, [](const MAP& m) { return m.sectors[2].hfloor; }, 0},
+      {"no such object", false, FF_SECTORFLOOR, 2, 5, false, [](const MAP& m) { return m.sectors[2].hfloor; },
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,8 +234,9 @@ TEST(FindReplaceStr, BlankSlotsFoundAreExactlyTheSlotsReplaced) {
   EXPECT_EQ(FindReplaceStr(*map, FF_LINEDEFTEXTURE, FC_EQUAL, "-", "X", false, 0), 0);
 
   // A flat found in lower case is replaced whole; the names stored keep at most 8.
-  EXPECT_EQ(FindReplaceStr(*map, FF_SECTORCEILINGFLAT, FC_EQUAL, "ceil3_5", "F_SKY1TOOLONG", false, FRM_REPLACE),
-            2);
+  EXPECT_EQ(
+      FindReplaceStr(*map, FF_SECTORCEILINGFLAT, FC_EQUAL, "ceil3_5", "F_SKY1TOOLONG", false, FRM_REPLACE),
+      2);
   EXPECT_EQ(std::string(map->sectors[1].tceiling, 8), std::string("F_SKY1TO", 8));
   EXPECT_EQ(Name(map->sectors[0].tfloor), "FLOOR4_8");
   EXPECT_EQ(FindReplaceStr(*map, 99, FC_EQUAL, "-", "X", false, FRM_REPLACE), 0);
@@ -277,9 +287,15 @@ TEST(FindCompare, ComparisonCodes) {
     int64_t value, given;
     bool result;
   };
-  const Case cases[] = {{FC_EQUAL, 5, 5, true},        {FC_LESS, -1, 0, true},       {FC_GREATER, 65535, -1, true},
-                        {FC_LESSEQUAL, 5, 5, true},    {FC_GREATEREQUAL, 4, 5, false}, {FC_NOTEQUAL, 4, 5, true},
-                        {FC_BITWISEAND, 0x100, 0x100, true}, {FC_BITWISEAND, 3, 4, false}, {-1, 0, 0, false}};
+  const Case cases[] = {{FC_EQUAL, 5, 5, true},
+                        {FC_LESS, -1, 0, true},
+                        {FC_GREATER, 65535, -1, true},
+                        {FC_LESSEQUAL, 5, 5, true},
+                        {FC_GREATEREQUAL, 4, 5, false},
+                        {FC_NOTEQUAL, 4, 5, true},
+                        {FC_BITWISEAND, 0x100, 0x100, true},
+                        {FC_BITWISEAND, 3, 4, false},
+                        {-1, 0, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comparison);
     EXPECT_EQ(FindCompareInt(c.value, c.comparison, c.given), c.result);

@@ -117,7 +117,8 @@ bool WritableSector(const MAP& map, int32_t sector) {
 // ---------------------------------------------------------------------------------
 // Records.
 
-bool GetLinedefDisplayInfo(const MAP& map, int32_t linedef, const CONFIG* gameConfig, LINEDEFDISPLAYINFO& info) {
+bool GetLinedefDisplayInfo(const MAP& map, int32_t linedef, const CONFIG* gameConfig,
+                           LINEDEFDISPLAYINFO& info) {
   if (!Exists(linedef, map.iLinedefs)) return false;
   const LINEDEF& l = map.linedefs[linedef];
   info.index = linedef;
@@ -331,8 +332,8 @@ namespace {
 constexpr uint32_t kLineApplyBits = LPF_EFFECT | LPF_TAG | LPF_FRONTSECTOR | LPF_BACKSECTOR | LPF_FRONTX |
                                     LPF_FRONTY | LPF_BACKX | LPF_BACKY | LPF_FRONTUPPER | LPF_FRONTMIDDLE |
                                     LPF_FRONTLOWER | LPF_BACKUPPER | LPF_BACKMIDDLE | LPF_BACKLOWER;
-constexpr uint32_t kSectorApplyBits = SPF_EFFECT | SPF_CEILING | SPF_FLOOR | SPF_TAG | SPF_BRIGHTNESS |
-                                      SPF_FLOORFLAT | SPF_CEILINGFLAT;
+constexpr uint32_t kSectorApplyBits =
+    SPF_EFFECT | SPF_CEILING | SPF_FLOOR | SPF_TAG | SPF_BRIGHTNESS | SPF_FLOORFLAT | SPF_CEILINGFLAT;
 
 void WriteSide(MAP& map, uint16_t sidedef, const SIDEDISPLAYINFO& side, const SideBits& bits, uint32_t mask) {
   if (!SidedefExists(map, sidedef)) return;
@@ -368,7 +369,8 @@ bool WriteSector(MAP& map, int32_t sector, const SECTORDISPLAYINFO& info, uint32
   return true;
 }
 
-bool WriteThing(MAP& map, int32_t thing, const THINGDISPLAYINFO& info, uint32_t mask, const CONFIG* gameConfig) {
+bool WriteThing(MAP& map, int32_t thing, const THINGDISPLAYINFO& info, uint32_t mask,
+                const CONFIG* gameConfig) {
   if (!Exists(thing, map.iThings)) return false;
   THING& t = map.things[thing];
   // In nybble mode the type's upper 4 bits are the parameter: a wider type or

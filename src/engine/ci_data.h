@@ -137,7 +137,8 @@ struct FLAGSUMMARY {
 // The game configuration gives the texts ("__ldtypesflat", "sectortypes" with
 // "seceffectnybble", "__things"); it may be null.
 
-bool GetLinedefDisplayInfo(const MAP& map, int32_t linedef, const CONFIG* gameConfig, LINEDEFDISPLAYINFO& info);
+bool GetLinedefDisplayInfo(const MAP& map, int32_t linedef, const CONFIG* gameConfig,
+                           LINEDEFDISPLAYINFO& info);
 bool GetSectorDisplayInfo(const MAP& map, int32_t sector, const CONFIG* gameConfig, SECTORDISPLAYINFO& info);
 bool GetThingDisplayInfo(const MAP& map, int32_t thing, const CONFIG* gameConfig, THINGDISPLAYINFO& info);
 bool GetVertexDisplayInfo(const MAP& map, int32_t vertex, VERTEXDISPLAYINFO& info);

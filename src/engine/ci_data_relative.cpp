@@ -115,7 +115,9 @@ void ApplyRelativeBrightnessSelection(MAP& map, const SELECTION_LIST& sectors, i
 // ---------------------------------------------------------------------------------
 // Things.
 
-void ApplyRelativeAngle(MAP& map, int32_t thing, int32_t delta) { ApplyRelativeAngleSelection(map, One(thing), delta); }
+void ApplyRelativeAngle(MAP& map, int32_t thing, int32_t delta) {
+  ApplyRelativeAngleSelection(map, One(thing), delta);
+}
 void ApplyRelativeThingX(MAP& map, int32_t thing, int32_t delta) {
   ApplyRelativeThingXSelection(map, One(thing), delta);
 }
@@ -164,10 +166,12 @@ void ApplyRelativeSidedefY(MAP& map, int32_t sidedef, int32_t delta) {
   Relative(map, map.sidedefs.get(), map.iSidedefs, One(sidedef), delta, -32768, 32767, SideY);
 }
 void ApplyRelativeFrontSidedefXSelection(MAP& map, const SELECTION_LIST& linedefs, int32_t delta) {
-  Relative(map, map.sidedefs.get(), map.iSidedefs, SidesOf(map, linedefs, false), delta, -32768, 32767, SideX);
+  Relative(map, map.sidedefs.get(), map.iSidedefs, SidesOf(map, linedefs, false), delta, -32768, 32767,
+           SideX);
 }
 void ApplyRelativeFrontSidedefYSelection(MAP& map, const SELECTION_LIST& linedefs, int32_t delta) {
-  Relative(map, map.sidedefs.get(), map.iSidedefs, SidesOf(map, linedefs, false), delta, -32768, 32767, SideY);
+  Relative(map, map.sidedefs.get(), map.iSidedefs, SidesOf(map, linedefs, false), delta, -32768, 32767,
+           SideY);
 }
 void ApplyRelativeBackSidedefXSelection(MAP& map, const SELECTION_LIST& linedefs, int32_t delta) {
   Relative(map, map.sidedefs.get(), map.iSidedefs, SidesOf(map, linedefs, true), delta, -32768, 32767, SideX);
@@ -235,7 +239,9 @@ void GradientSectors(MAP& map, const SELECTION_LIST& sectors, int16_t SECTOR::*f
 void GradientSelectedCeilings(MAP& map, const SELECTION_LIST& sectors) {
   GradientSectors(map, sectors, &SECTOR::hceiling);
 }
-void GradientSelectedFloors(MAP& map, const SELECTION_LIST& sectors) { GradientSectors(map, sectors, &SECTOR::hfloor); }
+void GradientSelectedFloors(MAP& map, const SELECTION_LIST& sectors) {
+  GradientSectors(map, sectors, &SECTOR::hfloor);
+}
 void GradientSelectedBrightnesses(MAP& map, const SELECTION_LIST& sectors) {
   GradientSectors(map, sectors, &SECTOR::brightness);
 }

@@ -26,16 +26,20 @@ bool Exists(int32_t index, int32_t count) { return index >= 0 && index < count; 
 // The angle taken to 0..359.
 int64_t Normalised(int64_t angle) { return ((angle % 360) + 360) % 360; }
 
-int16_t MirroredAboutVertical(int16_t angle) {
-  int64_t r = 180 - int64_t{angle};
-  if (angle > 180) r += 360;
-  return static_cast<int16_t>(Fits(r) ? r : Normalised(r));
+// The mirrored direction `r` put into the block of 360 that the original angle lies in,
+// so that 0..359 stays 0..359 and mirroring twice gives back the stored angle (360
+// stays 360). When that block would leave the 16-bit range, 0..359 is used.
+int16_t InBlockOf(int64_t r, int16_t original) {
+  const int64_t block = int64_t{original} - Normalised(original);
+  const int64_t v = block + Normalised(r);
+  return static_cast<int16_t>(Fits(v) ? v : Normalised(r));
 }
 
-int16_t MirroredAboutHorizontal(int16_t angle) {
-  const int64_t r = angle == 0 ? 0 : 360 - int64_t{angle};
-  return static_cast<int16_t>(Fits(r) ? r : Normalised(r));
-}
+// 180 − angle (plus 360 above 180, for 0..359).
+int16_t MirroredAboutVertical(int16_t angle) { return InBlockOf(180 - int64_t{angle}, angle); }
+
+// 360 − angle, 0 staying 0 (for 0..359).
+int16_t MirroredAboutHorizontal(int16_t angle) { return InBlockOf(360 - int64_t{angle}, angle); }
 
 std::optional<int16_t> TurnedDirection(int16_t angle, int32_t degrees) {
   int64_t r = int64_t{angle} + degrees;
@@ -170,8 +174,8 @@ bool RotateThingToPoint(MAP& map, int32_t thing, int32_t x, int32_t y) {
 }
 
 int32_t CreateThingsRadially(MAP& map, const CONFIG* gameConfig, const THING& thingTemplate, int32_t cx,
-                             int32_t cy, int32_t radius, int32_t count, bool snap, int32_t gridx, int32_t gridy,
-                             int32_t gridOffsetX, int32_t gridOffsetY) {
+                             int32_t cy, int32_t radius, int32_t count, bool snap, int32_t gridx,
+                             int32_t gridy, int32_t gridOffsetX, int32_t gridOffsetY) {
   const CONFIG* types = gameConfig ? ConfigGetSubsection(gameConfig, u"__things") : nullptr;
   int32_t added = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -272,8 +276,13 @@ TransformResult FlipSelectionAboutVerticalAxis(MAP& map, const SELECTION_LIST& v
                                                const SELECTION_LIST& things, int32_t ax) {
   const int64_t twice = 2 * int64_t{ax};
   return Transform(
-      map, vertices, things, [&](const VERTEX& v) { return Position{twice - v.x, v.y}; },
-      [&](const THING& t) { return Position{twice - t.x, t.y}; },
+      map, vertices, things,
+      [&](const VERTEX& v) {
+        return Position{twice - v.x, v.y};
+      },
+      [&](const THING& t) {
+        return Position{twice - t.x, t.y};
+      },
       [](const THING& t) { return std::optional<int16_t>(MirroredAboutVertical(t.angle)); }, true);
 }
 
@@ -281,13 +290,19 @@ TransformResult FlipSelectionAboutHorizontalAxis(MAP& map, const SELECTION_LIST&
                                                  const SELECTION_LIST& things, int32_t ay) {
   const int64_t twice = 2 * int64_t{ay};
   return Transform(
-      map, vertices, things, [&](const VERTEX& v) { return Position{v.x, twice - v.y}; },
-      [&](const THING& t) { return Position{t.x, twice - t.y}; },
+      map, vertices, things,
+      [&](const VERTEX& v) {
+        return Position{v.x, twice - v.y};
+      },
+      [&](const THING& t) {
+        return Position{t.x, twice - t.y};
+      },
       [](const THING& t) { return std::optional<int16_t>(MirroredAboutHorizontal(t.angle)); }, true);
 }
 
-TransformResult RotateSelectionAboutPoint(MAP& map, const SELECTION_LIST& vertices, const SELECTION_LIST& things,
-                                          int32_t cx, int32_t cy, double degrees, bool turnThings) {
+TransformResult RotateSelectionAboutPoint(MAP& map, const SELECTION_LIST& vertices,
+                                          const SELECTION_LIST& things, int32_t cx, int32_t cy,
+                                          double degrees, bool turnThings) {
   if (!std::isfinite(degrees)) return TransformResult::InvalidArgument;
   const Turn turn = TurnFor(degrees);
   // Whole degrees for the directions, as the angle field holds them.
@@ -302,7 +317,8 @@ TransformResult RotateSelectionAboutPoint(MAP& map, const SELECTION_LIST& vertic
 }
 
 TransformResult DilateSelectionWrtFixedPoint(MAP& map, const SELECTION_LIST& vertices,
-                                             const SELECTION_LIST& things, int32_t fx, int32_t fy, double percent) {
+                                             const SELECTION_LIST& things, int32_t fx, int32_t fy,
+                                             double percent) {
   if (!ValidFactor(percent)) return TransformResult::InvalidArgument;
   return Transform(
       map, vertices, things, [&](const VERTEX& v) { return Dilated(v.x, v.y, fx, fy, percent); },

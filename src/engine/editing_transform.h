@@ -27,8 +27,9 @@ namespace tessaly {
 bool FlipVertexAboutVerticalAxis(MAP& map, int32_t vertex, int32_t ax);
 bool FlipVertexAboutHorizontalAxis(MAP& map, int32_t vertex, int32_t ay);
 // As for vertices; the angle becomes 180 − angle, plus 360 when it was above 180
-// (vertical axis), or 360 − angle with 0 staying 0 (horizontal axis). An angle that
-// would then leave the 16-bit range is taken to 0..359 instead.
+// (vertical axis), or 360 − angle with 0 staying 0 (horizontal axis). An angle outside
+// 0..359 is mirrored within its own block of 360 (360 becomes 540 and back), unless
+// that block leaves the 16-bit range, when the result is taken to 0..359.
 bool FlipThingAboutVerticalAxis(MAP& map, int32_t thing, int32_t ax);
 bool FlipThingAboutHorizontalAxis(MAP& map, int32_t thing, int32_t ay);
 // Anticlockwise by `degrees` about (cx, cy); a thing's angle is not changed.
@@ -51,8 +52,8 @@ bool RotateThingToPoint(MAP& map, int32_t thing, int32_t x, int32_t y);
 // the template's type, parameter, angle and flags and its type-derived fields. Stops
 // when the thing array is full; the number of things added.
 int32_t CreateThingsRadially(MAP& map, const CONFIG* gameConfig, const THING& thingTemplate, int32_t cx,
-                             int32_t cy, int32_t radius, int32_t count, bool snap, int32_t gridx, int32_t gridy,
-                             int32_t gridOffsetX, int32_t gridOffsetY);
+                             int32_t cy, int32_t radius, int32_t count, bool snap, int32_t gridx,
+                             int32_t gridy, int32_t gridOffsetX, int32_t gridOffsetY);
 
 // ---------------------------------------------------------------------------------
 // A selection: listed vertices and things about one point, all or nothing.
@@ -76,7 +77,7 @@ enum class TransformResult {
                                                         const SELECTION_LIST& things, int32_t cx, int32_t cy,
                                                         double degrees, bool turnThings);
 [[nodiscard]] TransformResult DilateSelectionWrtFixedPoint(MAP& map, const SELECTION_LIST& vertices,
-                                                           const SELECTION_LIST& things, int32_t fx, int32_t fy,
-                                                           double percent);
+                                                           const SELECTION_LIST& things, int32_t fx,
+                                                           int32_t fy, double percent);
 
 }  // namespace tessaly

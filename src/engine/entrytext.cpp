@@ -46,14 +46,15 @@ PROPERTYENTRY ParsePropertyEntry(std::u16string_view text) {
   PROPERTYENTRY entry;
   if (text.empty()) return entry;
   entry.kind = Relative(text) ? EntryKind::Relative : EntryKind::Absolute;
-  const std::optional<int64_t> n = ParseEntryNumber(entry.kind == EntryKind::Relative ? text.substr(1) : text);
+  const std::optional<int64_t> n =
+      ParseEntryNumber(entry.kind == EntryKind::Relative ? text.substr(1) : text);
   entry.number = n.has_value();
   entry.value = n.value_or(0);
   return entry;
 }
 
-std::optional<std::u16string> BoundEntryText(std::u16string_view text, int64_t min, int64_t max, bool allowEmpty,
-                                             bool allowRelative) {
+std::optional<std::u16string> BoundEntryText(std::u16string_view text, int64_t min, int64_t max,
+                                             bool allowEmpty, bool allowRelative) {
   if (text.empty() && allowEmpty) return std::nullopt;
   if (allowRelative && Relative(text)) return std::nullopt;
   if (min > max) std::swap(min, max);

@@ -31,7 +31,7 @@ PROPERTYENTRY ParsePropertyEntry(std::u16string_view text);
 // empty text with `allowEmpty`, or a relative entry with `allowRelative`. Otherwise
 // the first 11 characters are read as a number (0 when they are not one) and clamped
 // to [min, max]; the decimal text of that value when it differs from the text.
-std::optional<std::u16string> BoundEntryText(std::u16string_view text, int64_t min, int64_t max, bool allowEmpty,
-                                             bool allowRelative);
+std::optional<std::u16string> BoundEntryText(std::u16string_view text, int64_t min, int64_t max,
+                                             bool allowEmpty, bool allowRelative);
 
 }  // namespace tessaly

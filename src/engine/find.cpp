@@ -52,7 +52,8 @@ FindKind FindFieldKind(int field, bool isName) {
     return FindKind::None;
   }
   if (field == FF_VERTEXINDEX) return FindKind::Vertices;
-  if ((field >= FF_LINEDEFINDEX && field <= FF_LINEDEFTAG) || field == FF_SIDEDEFINDEX) return FindKind::Linedefs;
+  if ((field >= FF_LINEDEFINDEX && field <= FF_LINEDEFTAG) || field == FF_SIDEDEFINDEX)
+    return FindKind::Linedefs;
   if ((field >= FF_SECTORINDEX && field <= FF_SECTORTAG) || field == FF_SECTORBRIGHTNESS ||
       field == FF_SECTORHEIGHT)
     return FindKind::Sectors;
@@ -101,8 +102,8 @@ bool FindCompareStr(std::string_view value, int comparison, std::string_view giv
   }
 }
 
-int MapObjectSatisfiesFindConditionInt(const MAP& map, int field, int comparison, int32_t object, int32_t value,
-                                       const CONFIG* gameConfig) {
+int MapObjectSatisfiesFindConditionInt(const MAP& map, int field, int comparison, int32_t object,
+                                       int32_t value, const CONFIG* gameConfig) {
   auto test = [&](int64_t v) { return Match(FindCompareInt(v, comparison, value)); };
   switch (FindFieldKind(field, false)) {
     case FindKind::Vertices:
@@ -377,8 +378,8 @@ bool ReplaceStr(MAP& map, int field, int32_t object, std::string_view name, int 
   return true;
 }
 
-int32_t FindReplaceInt(MAP& map, int field, int comparison, int32_t value, int32_t newValue, bool withinSelection,
-                       int mode, const CONFIG* gameConfig) {
+int32_t FindReplaceInt(MAP& map, int field, int comparison, int32_t value, int32_t newValue,
+                       bool withinSelection, int mode, const CONFIG* gameConfig) {
   const FindKind kind = FindFieldKind(field, false);
   if (kind == FindKind::None) return 0;
   return FindLoop(
@@ -395,7 +396,9 @@ int32_t FindReplaceStr(MAP& map, int field, int comparison, std::string_view val
   if (kind == FindKind::None) return 0;
   return FindLoop(
       map, kind, withinSelection, mode,
-      [&](int32_t object) { return MapObjectSatisfiesFindConditionStr(map, field, comparison, object, value); },
+      [&](int32_t object) {
+        return MapObjectSatisfiesFindConditionStr(map, field, comparison, object, value);
+      },
       [&](int32_t object, int bits) { return WriteStr(map, field, object, newValue, bits); });
 }
 

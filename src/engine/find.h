@@ -43,8 +43,8 @@ constexpr int FF_SECTORTAG = 14;
 constexpr int FF_SECTORCEILINGFLAT = 15;  // name
 constexpr int FF_SECTORFLOORFLAT = 16;    // name
 constexpr int FF_SECTORBRIGHTNESS = 17;
-constexpr int FF_SECTORHEIGHT = 18;   // ceiling - floor
-constexpr int FF_SIDEDEFINDEX = 19;   // a linedef's front and back sidedef numbers
+constexpr int FF_SECTORHEIGHT = 18;  // ceiling - floor
+constexpr int FF_SIDEDEFINDEX = 19;  // a linedef's front and back sidedef numbers
 constexpr int FF_THINGINDEX = 20;
 constexpr int FF_THINGANGLE = 21;
 constexpr int FF_THINGFLAGS = 22;  // the whole flags word, Z bits included
@@ -84,8 +84,8 @@ bool FindCompareStr(std::string_view value, int comparison, std::string_view giv
 
 // The match bits of a number field of the object; 0 for an object that does not
 // exist, a name field or an unknown code.
-int MapObjectSatisfiesFindConditionInt(const MAP& map, int field, int comparison, int32_t object, int32_t value,
-                                       const CONFIG* gameConfig);
+int MapObjectSatisfiesFindConditionInt(const MAP& map, int field, int comparison, int32_t object,
+                                       int32_t value, const CONFIG* gameConfig);
 // The match bits of a name field (5, 15, 16); 0 otherwise.
 int MapObjectSatisfiesFindConditionStr(const MAP& map, int field, int comparison, int32_t object,
                                        std::string_view name);
@@ -101,8 +101,8 @@ bool ReplaceStr(MAP& map, int field, int32_t object, std::string_view name, int 
 // those whose selected mark is set). A match is counted, selected with FRM_SELECT and
 // rewritten with FRM_REPLACE; with FRM_SELECT and `withinSelection` an examined object
 // that does not match is deselected. The number of matches; 0 for a field of no kind.
-int32_t FindReplaceInt(MAP& map, int field, int comparison, int32_t value, int32_t newValue, bool withinSelection,
-                       int mode, const CONFIG* gameConfig);
+int32_t FindReplaceInt(MAP& map, int field, int comparison, int32_t value, int32_t newValue,
+                       bool withinSelection, int mode, const CONFIG* gameConfig);
 // The same for name fields; each match's answer bits are the slots rewritten.
 int32_t FindReplaceStr(MAP& map, int field, int comparison, std::string_view value, std::string_view newValue,
                        bool withinSelection, int mode);

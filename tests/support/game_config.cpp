@@ -14,7 +14,8 @@ ConfigPtr TinyGameConfig(const GameConfigSwitches& switches) {
     game = "Tiny";
     id = "tiny";
     maplumpnames { THINGS; LINEDEFS; SIDEDEFS; VERTEXES; SECTORS; }
-    thingeffectnybble = )") + (switches.thingNybble ? "1" : "0") +
+    thingeffectnybble = )") +
+                           (switches.thingNybble ? "1" : "0") +
                            ";\n    seceffectnybble = " + (switches.sectorNybble ? "1" : "0") + R"(;
     thingtypes {
       things {
