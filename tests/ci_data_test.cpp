@@ -97,6 +97,20 @@ TEST(CheckLines, EachDifferingFieldClearsItsBits) {
   }
 }
 
+TEST(CheckLines, TheLongestDiagonalsCompareTheirLengthsWithoutOverflow) {
+  // Extents of ±65535 on both axes: a squared length near 2^33.
+  MapPtr map = test::NewMap();
+  test::AddPoints(*map, {{-32768, -32768}, {32767, 32767}, {-32768, 32767}, {32767, -32768}, {32767, 32766}});
+  test::AddLine(*map, 0, 1, -1);
+  test::AddLine(*map, 2, 3, -1);
+  test::AddLine(*map, 0, 4, -1);
+  LINEDEFDISPLAYINFO info;
+  EXPECT_EQ(CheckLines(*map, List({0, 1}), nullptr, info) & (LPF_EXTENT | LPF_LENGTH), LPF_LENGTH);
+  EXPECT_EQ(CheckLines(*map, List({0, 2}), nullptr, info) & (LPF_EXTENT | LPF_LENGTH), 0u);
+  EXPECT_EQ(info.cx, 65535);
+  EXPECT_EQ(info.cy, 65535);
+}
+
 TEST(CheckLines, TheRecordIsTheFirstExistingLinedefs) {
   ConfigPtr game = test::TinyGameConfig();
   MapPtr map = TwoLinesMap();

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ci_data.h"
@@ -84,6 +86,35 @@ std::set<int32_t> FaultySectors(const std::vector<std::string>& faults) {
     if (line.rfind("sector ", 0) == 0) sectors.insert(std::stoi(line.substr(7)));
   return sectors;
 }
+
+// The used records of a map, to put back into another map later.
+struct Records {
+  std::vector<VERTEX> vertices;
+  std::vector<LINEDEF> linedefs;
+  std::vector<SIDEDEF> sidedefs;
+  std::vector<SECTOR> sectors;
+  std::vector<THING> things;
+
+  static Records Of(const MAP& map) {
+    return {{map.vertices.get(), map.vertices.get() + map.iVertices},
+            {map.linedefs.get(), map.linedefs.get() + map.iLinedefs},
+            {map.sidedefs.get(), map.sidedefs.get() + map.iSidedefs},
+            {map.sectors.get(), map.sectors.get() + map.iSectors},
+            {map.things.get(), map.things.get() + map.iThings}};
+  }
+  void Into(MAP& map) const {
+    std::copy(vertices.begin(), vertices.end(), map.vertices.get());
+    std::copy(linedefs.begin(), linedefs.end(), map.linedefs.get());
+    std::copy(sidedefs.begin(), sidedefs.end(), map.sidedefs.get());
+    std::copy(sectors.begin(), sectors.end(), map.sectors.get());
+    std::copy(things.begin(), things.end(), map.things.get());
+    map.iVertices = static_cast<int32_t>(vertices.size());
+    map.iLinedefs = static_cast<int32_t>(linedefs.size());
+    map.iSidedefs = static_cast<int32_t>(sidedefs.size());
+    map.iSectors = static_cast<int32_t>(sectors.size());
+    map.iThings = static_cast<int32_t>(things.size());
+  }
+};
 
 class FreedoomMaps : public ::testing::Test {
  protected:
@@ -330,23 +361,43 @@ TEST_F(FreedoomMaps, AMirroredMapKeepsItsSectorsAndIsBuiltByZdbspAndPlayedByChoc
   test::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
 
   WadPtr out = CreateWad();
+  std::vector<Records> flipped(kMaps + 1), originals(kMaps + 1);
   for (int m = 1; m <= kMaps; ++m) {
     SCOPED_TRACE(MapName(m));
     MapPtr map = Load(m);
+    originals[m] = Records::Of(*map);
     int32_t cx = 0, cy = 0;
     Centre(*map, cx, cy);
     ASSERT_EQ(FlipSelectionAboutVerticalAxis(*map, All(map->iVertices), All(map->iThings), cx),
               TransformResult::Done);
     EXPECT_TRUE(test::MapIsConsistent(*map));
-    // A real map may carry faults of its own (MAP20 does): those, and only those, stay.
-    const std::vector<std::string> faults = test::CheckSectors(*map);
-    if (!faults.empty()) {
-      const std::vector<std::string> before = test::CheckSectors(*Load(m));
-      EXPECT_EQ(FaultySectors(faults), FaultySectors(before)) << faults.front();
-      EXPECT_EQ(faults.size(), before.size());
-    }
+    flipped[m] = Records::Of(*map);
     ASSERT_TRUE(UpdateMapToWadStructure(map.get(), out.get(), MapName(m), nullptr));
   }
+
+  // The sector check looks at every side against every linedef, which takes a while on
+  // the big maps: it runs on a few threads while the games play.
+  std::vector<std::vector<std::string>> faultsAfter(kMaps + 1), faultsBefore(kMaps + 1);
+  std::atomic<int> next{1};
+  auto checkSectors = [&] {
+    MapPtr map = AllocateMapStructure();
+    for (int m; (m = next++) <= kMaps;) {
+      flipped[m].Into(*map);
+      faultsAfter[m] = test::CheckSectors(*map);
+      if (faultsAfter[m].empty()) continue;
+      originals[m].Into(*map);
+      faultsBefore[m] = test::CheckSectors(*map);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i) workers.emplace_back(checkSectors);
+  struct JoinAll {
+    std::vector<std::thread>& threads;
+    ~JoinAll() {
+      for (std::thread& t : threads) t.join();
+    }
+  } joinAll{workers};
+
   const fs::path bare = dir / "mirrored.wad", built = dir / "built.wad";
   ASSERT_TRUE(WriteWad(out.get(), bare));
   ASSERT_EQ(test::RunProgram("/usr/bin/zdbsp", {"-o", built.native(), bare.native()}, dir / "zdbsp.out",
@@ -372,6 +423,16 @@ TEST_F(FreedoomMaps, AMirroredMapKeepsItsSectorsAndIsBuiltByZdbspAndPlayedByChoc
     playing.insert(still.begin(), still.end());
   }
   for (int m = 1; m <= kMaps; ++m) EXPECT_TRUE(playing.count(m)) << MapName(m) << " ended at once";
+
+  for (std::thread& t : workers) t.join();
+  workers.clear();
+  // A real map may carry faults of its own (MAP20 does): those, and only those, stay.
+  for (int m = 1; m <= kMaps; ++m) {
+    SCOPED_TRACE(MapName(m));
+    if (faultsAfter[m].empty()) continue;
+    EXPECT_EQ(FaultySectors(faultsAfter[m]), FaultySectors(faultsBefore[m])) << faultsAfter[m].front();
+    EXPECT_EQ(faultsAfter[m].size(), faultsBefore[m].size());
+  }
 }
 
 }  // namespace
