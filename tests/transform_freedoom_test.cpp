@@ -20,6 +20,7 @@
 #include "engine/editing.h"
 #include "engine/editing_transform.h"
 #include "engine/find.h"
+#include "engine/mapload.h"
 #include "foundation/bytes.h"
 #include "support/external_support.h"
 #include "support/fixtures.h"

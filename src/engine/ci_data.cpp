@@ -6,6 +6,7 @@
 #include "config/mapconfig.h"
 #include "engine/ci_data_internal.h"
 #include "engine/editing.h"
+#include "engine/things.h"
 #include "foundation/text.h"
 
 namespace tessaly {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "config/mapconfig.h"
 #include "engine/editing.h"
+#include "engine/things.h"
 
 namespace tessaly {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "config/mapconfig.h"
 #include "engine/ci_data.h"
 #include "engine/ci_data_internal.h"
 #include "engine/editing.h"
+#include "engine/things.h"
 
 namespace tessaly {
 
