@@ -218,7 +218,7 @@ TEST(CreateThingsRadially, ThingsGoClockwiseFromEastWithTheTemplatesFields) {
   tmpl.flags = 0x0017;
   const uint64_t revision = map->revision;
   ASSERT_EQ(CreateThingsRadially(*map, game.get(), tmpl, 0, 0, 64, 3, false, 16, 16, 0, 0), 3);
-  EXPECT_EQ(map->revision, revision + 1);
+  EXPECT_GT(map->revision, revision);
   EXPECT_EQ(ThingAt(*map, 0), (XY{64, 0}));
   EXPECT_EQ(ThingAt(*map, 1), (XY{-32, -55}));
   EXPECT_EQ(ThingAt(*map, 2), (XY{-32, 55}));

@@ -214,7 +214,8 @@ TEST(ReplaceInt, WritesOnlyTheFieldsThatHaveAReplaceForm) {
     const uint64_t revision = map->revision;
     EXPECT_EQ(ReplaceInt(*map, c.field, c.object, c.value, game.get()), c.written);
     EXPECT_EQ(c.read(*map), c.expected);
-    EXPECT_EQ(map->revision, revision + (c.written ? 1 : 0));
+    // A new type also refreshes the thing's type fields, which bumps the revision of its own.
+    EXPECT_EQ(map->revision > revision, c.written);
   }
 }
 
