@@ -82,8 +82,10 @@ bool FindCompareInt(int64_t value, int comparison, int64_t given) {
   }
 }
 
-bool FindCompareStr(std::string_view value, int comparison, std::string_view given) {
-  const int order = CompareNames(Name8(value), Name8(given));
+namespace {
+
+// Whether a three-way name order satisfies a comparison code (never "Bitwise AND").
+bool OrderMatches(int order, int comparison) {
   switch (comparison) {
     case FC_EQUAL:
       return order == 0;
@@ -100,6 +102,12 @@ bool FindCompareStr(std::string_view value, int comparison, std::string_view giv
     default:
       return false;
   }
+}
+
+}  // namespace
+
+bool FindCompareStr(std::string_view value, int comparison, std::string_view given) {
+  return OrderMatches(CompareNames(Name8(value), Name8(given)), comparison);
 }
 
 int MapObjectSatisfiesFindConditionInt(const MAP& map, int field, int comparison, int32_t object,
@@ -175,7 +183,8 @@ int MapObjectSatisfiesFindConditionInt(const MAP& map, int field, int comparison
 
 int MapObjectSatisfiesFindConditionStr(const MAP& map, int field, int comparison, int32_t object,
                                        std::string_view name) {
-  auto test = [&](const char slot[8]) { return FindCompareStr(Field8(slot), comparison, name); };
+  const std::string_view given = Name8(name);
+  auto test = [&](const char slot[8]) { return OrderMatches(CompareNames(Field8(slot), given), comparison); };
   if (field == FF_LINEDEFTEXTURE) {
     if (!Exists(object, map.iLinedefs)) return 0;
     const LINEDEF& l = map.linedefs[object];
