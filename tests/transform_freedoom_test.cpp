@@ -25,7 +25,6 @@
 #include "support/external_support.h"
 #include "support/fixtures.h"
 #include "support/map_check.h"
-#include "support/options_env.h"
 #include "support/sector_check.h"
 #include "wad/map.h"
 #include "wad/wad.h"
@@ -117,7 +116,7 @@ struct Records {
   }
 };
 
-class FreedoomMaps : public ::testing::Test {
+class FreedoomTransformsAndFind : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { wad_ = OpenWad(test::FreedoomWad("freedoom2.wad")); }
   static void TearDownTestSuite() { wad_.reset(); }
@@ -143,9 +142,9 @@ class FreedoomMaps : public ::testing::Test {
   static WadPtr wad_;
 };
 
-WadPtr FreedoomMaps::wad_;
+WadPtr FreedoomTransformsAndFind::wad_;
 
-TEST_F(FreedoomMaps, FlipsResizesAndQuarterTurnsThatUndoEachOtherGiveBackIdenticalRecords) {
+TEST_F(FreedoomTransformsAndFind, FlipsResizesAndQuarterTurnsThatUndoEachOtherGiveBackIdenticalRecords) {
   for (int m = 1; m <= kMaps; ++m) {
     SCOPED_TRACE(MapName(m));
     MapPtr map = Load(m), original = Load(m);
@@ -174,7 +173,7 @@ TEST_F(FreedoomMaps, FlipsResizesAndQuarterTurnsThatUndoEachOtherGiveBackIdentic
   }
 }
 
-TEST_F(FreedoomMaps, AGradientOverMap12sSectorsMatchesA64BitReference) {
+TEST_F(FreedoomTransformsAndFind, AGradientOverMap12sSectorsMatchesA64BitReference) {
   MapPtr map = Load(12);
   ASSERT_EQ(map->iSectors, 1692);
   const int64_t a = -32768, b = 32767, n = map->iSectors;
@@ -220,7 +219,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-TEST_F(FreedoomMaps, FindCountsAgreeWithCountsFromTheRawLumps) {
+TEST_F(FreedoomTransformsAndFind, FindCountsAgreeWithCountsFromTheRawLumps) {
   for (int m = 1; m <= kMaps; ++m) {
     SCOPED_TRACE(MapName(m));
     // Without the editing clean-up, so that records and raw records correspond.
@@ -269,7 +268,7 @@ TEST_F(FreedoomMaps, FindCountsAgreeWithCountsFromTheRawLumps) {
   }
 }
 
-TEST_F(FreedoomMaps, ReplacingThereAndBackRestoresTheSavedMapByteForByte) {
+TEST_F(FreedoomTransformsAndFind, ReplacingThereAndBackRestoresTheSavedMapByteForByte) {
   for (int m = 1; m <= kMaps; ++m) {
     SCOPED_TRACE(MapName(m));
     MapPtr map = Load(m);
@@ -313,53 +312,10 @@ TEST_F(FreedoomMaps, ReplacingThereAndBackRestoresTheSavedMapByteForByte) {
   }
 }
 
-// Chocolate Doom on each listed map of `pwad` in one virtual display, all at once: which
-// of them are still playing after the observation window.
-std::set<int> MapsStillPlaying(const fs::path& dir, const fs::path& pwad, const std::vector<int>& maps) {
-  const fs::path script = dir / "play-maps", result = dir / "playing.txt";
-  test::WriteShellScript(
-      script,
-      "iwad=$1; pwad=$2; out=$3; shift 3\n"
-      ": > \"$out\"\n"
-      "pids=\"\"\n"
-      "for m in \"$@\"; do\n"
-      "  /usr/games/chocolate-doom -iwad \"$iwad\" -file \"$pwad\" -warp \"$m\" -nosound -nomusic "
-      ">/dev/null 2>&1 &\n"
-      "  pids=\"$pids $m:$!\"\n"
-      "done\n"
-      // Long enough for the game to load the wad and enter the map: one
-      // it cannot play (no nodes, for one) ends it well within this.
-      "sleep 6\n"
-      "for e in $pids; do\n"
-      "  if kill -0 \"${e#*:}\" 2>/dev/null; then echo \"${e%%:*}\" >> \"$out\"; fi\n"
-      "done\n"
-      "for e in $pids; do kill \"${e#*:}\" 2>/dev/null; done\n"
-      "sleep 1\n"
-      "for e in $pids; do kill -9 \"${e#*:}\" 2>/dev/null; done\n"
-      "wait\n");
-  std::vector<std::string> args{"-a",
-                                "-s",
-                                "-screen 0 640x480x24",
-                                script.native(),
-                                test::FreedoomWad("freedoom2.wad").native(),
-                                pwad.native(),
-                                result.native()};
-  for (int m : maps) args.push_back(std::to_string(m));
-  test::RunProgram("/usr/bin/xvfb-run", args, dir / "xvfb.out", dir / "xvfb.err");
-  std::set<int> playing;
-  for (const std::string& line : test::ReadLines(result)) playing.insert(std::stoi(line));
-  return playing;
-}
-
-TEST_F(FreedoomMaps, AMirroredMapKeepsItsSectorsAndIsBuiltByZdbspAndPlayedByChocolateDoom) {
-  for (const char* program : {"/usr/bin/zdbsp", "/usr/games/chocolate-doom", "/usr/bin/xvfb-run"})
+TEST_F(FreedoomTransformsAndFind, AMirroredMapKeepsItsSectorsAndIsBuiltByZdbspAndPlayedByChocolateDoom) {
+  for (const fs::path& program : {fs::path("/usr/bin/zdbsp"), test::kChocolateDoom, test::kXvfbRun})
     if (!fs::exists(program)) GTEST_SKIP() << program << " is not installed";
   test::TempDir dir{"mirrored"};
-  // The game's configuration and saves stay in the test's folder.
-  test::ScopedEnv home{"HOME", dir.path.native()};
-  test::ScopedEnv data{"XDG_DATA_HOME", dir.path.native()};
-  test::ScopedEnv tmpdir{"TMPDIR", dir.path.native()};
-  test::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
 
   WadPtr out = CreateWad();
   std::vector<Records> flipped(kMaps + 1), originals(kMaps + 1);
@@ -399,12 +355,10 @@ TEST_F(FreedoomMaps, AMirroredMapKeepsItsSectorsAndIsBuiltByZdbspAndPlayedByChoc
     }
   } joinAll{workers};
 
-  const fs::path bare = dir / "mirrored.wad", built = dir / "built.wad";
-  ASSERT_TRUE(WriteWad(out.get(), bare));
-  ASSERT_EQ(test::RunProgram("/usr/bin/zdbsp", {"-o", built.native(), bare.native()}, dir / "zdbsp.out",
-                             dir / "zdbsp.err"),
-            0);
-  WadPtr wad = OpenWad(built);
+  const fs::path file = dir / "mirrored.wad";
+  ASSERT_TRUE(WriteWad(out.get(), file));
+  for (int m = 1; m <= kMaps; ++m) ASSERT_TRUE(test::BuildNodesWithZdbsp(file, MapName(m))) << MapName(m);
+  WadPtr wad = OpenWad(file);
   ASSERT_TRUE(wad);
   for (int m = 1; m <= kMaps; ++m) {
     const int32_t marker = GetLumpIndex(wad.get(), 0, -1, MapName(m));
@@ -416,14 +370,13 @@ TEST_F(FreedoomMaps, AMirroredMapKeepsItsSectorsAndIsBuiltByZdbspAndPlayedByChoc
   }
 
   // Sixteen games at a time.
-  std::set<int> playing;
   for (int first = 1; first <= kMaps; first += 16) {
-    std::vector<int> batch;
-    for (int m = first; m < first + 16 && m <= kMaps; ++m) batch.push_back(m);
-    const std::set<int> still = MapsStillPlaying(dir.path, built, batch);
-    playing.insert(still.begin(), still.end());
+    std::vector<std::vector<std::string>> warps;
+    for (int m = first; m < first + 16 && m <= kMaps; ++m) warps.push_back({std::to_string(m)});
+    const std::vector<std::string> why =
+        test::ChocolateDoomPlaysEach(test::FreedoomWad("freedoom2.wad"), file, warps, dir.path);
+    for (size_t i = 0; i < why.size(); ++i) EXPECT_EQ(why[i], "") << MapName(first + static_cast<int>(i));
   }
-  for (int m = 1; m <= kMaps; ++m) EXPECT_TRUE(playing.count(m)) << MapName(m) << " ended at once";
 
   for (std::thread& t : workers) t.join();
   workers.clear();

@@ -1,7 +1,10 @@
 #include "support/external_support.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "config/mapconfig.h"
@@ -52,30 +55,50 @@ bool BuildNodesWithZdbsp(const fs::path& wad, const std::string& map) {
 
 bool ChocolateDoomPlays(const fs::path& iwad, const fs::path& pwad, const std::vector<std::string>& warp,
                         const fs::path& folder, std::string& why) {
-  using namespace std::chrono_literals;
+  why = ChocolateDoomPlaysEach(iwad, pwad, {warp}, folder).front();
+  return why.empty();
+}
+
+std::vector<std::string> ChocolateDoomPlaysEach(const fs::path& iwad, const fs::path& pwad,
+                                                const std::vector<std::vector<std::string>>& warps,
+                                                const fs::path& folder) {
+  using namespace std::chrono;
   // The game's configuration, saves and the display's files stay in the folder.
   ScopedEnv home{"HOME", folder.native()};
   ScopedEnv data{"XDG_DATA_HOME", folder.native()};
   ScopedEnv tmpdir{"TMPDIR", folder.native()};
   ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
-  // Each test program starts its search for a free display number at a place of its
-  // own, so that programs running side by side do not race for the same one.
-  std::vector<std::string> args{kXvfbRun.native(), "-a", "-n", std::to_string(100 + ::getpid() % 800)};
-  for (const std::string& a :
-       {kChocolateDoom.native(), std::string("-iwad"), iwad.native(), std::string("-file"), pwad.native(),
-        std::string("-nosound"), std::string("-nomusic"), std::string("-warp")})
-    args.push_back(a);
-  args.insert(args.end(), warp.begin(), warp.end());
-  const pid_t game = StartProcess(kXvfbRun, args, folder);
-  if (game <= 0) {
-    why = "the game could not be started";
-    return false;
+  std::vector<std::string> why(warps.size());
+  std::vector<pid_t> games(warps.size(), 0);
+  for (size_t i = 0; i < warps.size(); ++i) {
+    // Each test program, and each game of it, starts its search for a free display
+    // number at a place of its own, so that those running side by side do not race
+    // for the same one.
+    std::vector<std::string> args{kXvfbRun.native(), "-a", "-n",
+                                  std::to_string(100 + ::getpid() % 800 + static_cast<int>(i))};
+    for (const std::string& a :
+         {kChocolateDoom.native(), std::string("-iwad"), iwad.native(), std::string("-file"), pwad.native(),
+          std::string("-nosound"), std::string("-nomusic"), std::string("-warp")})
+      args.push_back(a);
+    args.insert(args.end(), warps[i].begin(), warps[i].end());
+    games[i] = StartProcess(kXvfbRun, args, folder);
+    if (games[i] <= 0) why[i] = "the game could not be started";
   }
-  const PROCESSSTATUS early = WaitForProcess(game, 5s);
-  const bool running = early.end == ProcessEnd::StillRunning;
-  StopProcessGroup(game);
-  if (!running) why = "the game ended with status " + std::to_string(early.code);
-  return running;
+  // Every game gets the whole window from its own start on.
+  const auto deadline = steady_clock::now() + 5s;
+  for (size_t i = 0; i < warps.size(); ++i) {
+    if (games[i] <= 0) continue;
+    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+    const PROCESSSTATUS early = WaitForProcess(games[i], std::max(left, milliseconds(0)));
+    if (early.end != ProcessEnd::StillRunning)
+      why[i] = "the game ended with status " + std::to_string(early.code);
+  }
+  // Asked to end all together, so that their grace periods overlap.
+  for (pid_t game : games)
+    if (game > 0) ::kill(-game, SIGTERM);
+  for (pid_t game : games)
+    if (game > 0) StopProcessGroup(game);
+  return why;
 }
 
 }  // namespace tessaly::test

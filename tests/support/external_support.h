@@ -48,5 +48,11 @@ bool BuildNodesWithZdbsp(const std::filesystem::path& wad, const std::string& ma
 bool ChocolateDoomPlays(const std::filesystem::path& iwad, const std::filesystem::path& pwad,
                         const std::vector<std::string>& warp, const std::filesystem::path& folder,
                         std::string& why);
+// The same for several maps at once, each game in a virtual display of its own: one
+// answer per entry of `warps`, empty for a game still running, else the reason.
+std::vector<std::string> ChocolateDoomPlaysEach(const std::filesystem::path& iwad,
+                                                const std::filesystem::path& pwad,
+                                                const std::vector<std::vector<std::string>>& warps,
+                                                const std::filesystem::path& folder);
 
 }  // namespace tessaly::test
