@@ -139,6 +139,23 @@ TEST(MapRevision, AGridIsCurrentUntilTheMapChanges) {
   EXPECT_TRUE(MOGIsCurrent(*grid, *map));
 }
 
+TEST(MapRevision, ADrawingKeepsItsOwnGridsAcrossItsClicks) {
+  MapPtr map = test::NewMap();
+  test::AddTwoRooms(*map, 64);
+  const ConfigPtr options = Defaults();
+  DRAWOP op;
+  BeginDrawOperation(op, *map, {});
+  const MOG* vertexGrid = op.vertexGrid.get();
+  const MOG* linedefGrid = op.linedefGrid.get();
+  for (const test::Point& p : std::vector<test::Point>{{200, 32}, {200, 48}, {220, 48}}) {
+    ASSERT_EQ(DrawToNewVertex(*map, op, options.get(), p.x, p.y, true), 1);
+    EXPECT_EQ(op.vertexGrid.get(), vertexGrid) << "a click extends its grids; it does not rebuild them";
+    EXPECT_EQ(op.linedefGrid.get(), linedefGrid);
+    EXPECT_TRUE(MOGIsCurrent(*op.vertexGrid, *map));
+  }
+  EndDrawOperation(*map, op, options.get(), "");
+}
+
 // An undo that restores every count but puts a vertex back where it was: the drawing's
 // grids still hold the moved position. The next click must see the vertex where it is.
 TEST(MapRevision, UndoThatKeepsTheCountsButMovesVerticesLeavesNoStaleGrid) {

@@ -141,9 +141,9 @@ constexpr int SAVEWAD_MAPS_NOT_WRITTEN_BACK = 5;  // a map window could not writ
 // every map window of the wad is asked to write its map back; if one cannot, nothing
 // is written. The wad takes the new path and "modified" is cleared only after the
 // write succeeded; on failure both are unchanged.
-int SaveWadAs(OPENWADS& wads, int32_t id, const std::optional<std::filesystem::path>& path,
-              const CONFIG* maps);
-int SaveWad(OPENWADS& wads, int32_t id, const CONFIG* maps);
+[[nodiscard]] int SaveWadAs(OPENWADS& wads, int32_t id, const std::optional<std::filesystem::path>& path,
+                            const CONFIG* maps);
+[[nodiscard]] int SaveWad(OPENWADS& wads, int32_t id, const CONFIG* maps);
 
 // 0 after setting "modified"; 1 for an unregistered id.
 int SetWadNonMapModified(OPENWADS& wads, int32_t id);
@@ -179,9 +179,9 @@ bool CloseWadWindows(OPENWADS& wads, int32_t id);
 
 // The registry forms of the map operations (see engine/mapload.h and wad/map.h); an unregistered id gives
 // MAPLOAD_NO_WAD, false, 1 and nothing respectively.
-int MapLoad(OPENWADS& wads, MAP* map, int32_t wadId, std::string_view lumpName, unsigned flags);
-bool UpdateMap(OPENWADS& wads, const MAP* map, int32_t wadId, std::string_view lumpName,
-               const CONFIG* gameConfig);
+[[nodiscard]] int MapLoad(OPENWADS& wads, MAP* map, int32_t wadId, std::string_view lumpName, unsigned flags);
+[[nodiscard]] bool UpdateMap(OPENWADS& wads, const MAP* map, int32_t wadId, std::string_view lumpName,
+                             const CONFIG* gameConfig);
 // 0 after renaming the marker; 1 for an unregistered id; 2 when the old name is missing.
 int RenameMapInWad(OPENWADS& wads, int32_t wadId, std::string_view oldName, std::string_view newName);
 void IterateMapLumpNames(const OPENWADS& wads, int32_t wadId,

@@ -653,7 +653,8 @@ void BeginDrawOperation(DRAWOP& drawop, const MAP& map, const DRAWSETTINGS& sett
 
 int DrawToNewVertex(MAP& map, DRAWOP& drawop, const CONFIG* configuration, int32_t x, int32_t y,
                     bool autostitch) {
-  BumpRevision(map);
+  // No bump here: the click's own additions bump the revision, and a bump before the
+  // click would make it take its own grids for stale and rebuild them every time.
   return GuardedClick(map, drawop, configuration, x, y, autostitch) == Step::Complete ? 0 : 1;
 }
 

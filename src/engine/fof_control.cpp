@@ -198,8 +198,10 @@ bool ApplyFOF(MAP& map, int32_t tag, FOFINFO& r, const FOFCONFIG& config, FOFPLA
     }
     r.colourmapLinedef = colourmap;
     map.linedefs[colourmap].effect = static_cast<uint16_t>(config.colourmapSpecial);
-    const std::string text =
-        "#" + GenerateColourmapString(r.colourmapColour) + ColourmapCharacterFromAlpha(r.colourmapAlpha);
+    // Appended piece by piece: "#" + a string trips GCC 12's restrict warning at -O3.
+    std::string text = "#";
+    text += GenerateColourmapString(r.colourmapColour);
+    text += ColourmapCharacterFromAlpha(r.colourmapAlpha);
     SetName(map.sidedefs[map.linedefs[colourmap].s1].upper, text);
   }
   return true;

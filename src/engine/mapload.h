@@ -12,7 +12,7 @@ namespace tessaly {
 // LoadMapLumps, then with MLF_EDITING (and a successful read) PrepareMapForEditing.
 // 0, or a negative MAPLOAD_* code; after a failure the records already loaded stay in
 // the map for the caller to discard.
-int MapLoad(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags);
+[[nodiscard]] int MapLoad(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags);
 
 // The clean-up after an editing load, each step only when the kinds it needs were loaded
 // (per `flags`): with linedefs and sidedefs, UnshareSidedefs; with linedefs and vertices,

@@ -85,7 +85,7 @@ ConfigPtr ConfigLoad(const std::filesystem::path& path);
 ConfigPtr ConfigLoadFromBytes(const uint8_t* bytes, size_t length);
 ConfigPtr ConfigParse(std::u16string_view text);
 // 0 success, 1 cannot create, 2 write failure. Written through a temporary file.
-int ConfigWrite(const CONFIG* section, const std::filesystem::path& path);
+[[nodiscard]] int ConfigWrite(const CONFIG* section, const std::filesystem::path& path);
 std::string ConfigSerialize(const CONFIG* section);  // the bytes ConfigWrite writes
 
 // Nesting deeper than this is treated as malformed input.

@@ -148,7 +148,7 @@ constexpr int MAPLOAD_READ_FAILED = -6;       // a requested lump could not be r
 // MapLoad. 0, or a negative MAPLOAD_* code; after a failure the records already loaded
 // stay in the map for the caller to discard. Bumps the map's revision once the lumps
 // were found.
-int LoadMapLumps(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags);
+[[nodiscard]] int LoadMapLumps(MAP* map, const WAD* wad, std::string_view lumpName, unsigned flags);
 
 // Replaces (at the old marker's position) or appends the map `lumpName` in the wad:
 // marker, THINGS, LINEDEFS, SIDEDEFS, VERTEXES, SEGS, SSECTORS, NODES, SECTORS,
@@ -156,7 +156,8 @@ int LoadMapLumps(MAP* map, const WAD* wad, std::string_view lumpName, unsigned f
 // configuration's "maplumpnames" lists, in their old order. The map is not changed
 // (with "thingeffectnybble" set the types are written with their parameter). False,
 // and the wad unchanged, for a null argument or an old lump that cannot be read.
-bool UpdateMapToWadStructure(const MAP* map, WAD* wad, std::string_view lumpName, const CONFIG* gameConfig);
+[[nodiscard]] bool UpdateMapToWadStructure(const MAP* map, WAD* wad, std::string_view lumpName,
+                                           const CONFIG* gameConfig);
 
 // 1 when the wad holds no lump of that name; otherwise 0 after deleting the marker and
 // the run of following lumps named in the configuration's "maplumpnames".

@@ -101,7 +101,7 @@ WadPtr DuplicateWadToMemory(const WAD* wad);  // null if a lump cannot be read
 // written), then rereads the directory from the new file. On failure the target and
 // the in-memory wad are unchanged, except that a failure after the file was replaced
 // leaves the wad reading from its old (still open) file.
-bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps = nullptr,
-              const NodeBuilderFn& buildNodes = nullptr);
+[[nodiscard]] bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps = nullptr,
+                            const NodeBuilderFn& buildNodes = nullptr);
 
 }  // namespace tessaly

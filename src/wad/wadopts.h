@@ -30,7 +30,7 @@ ConfigPtr LoadWadOptions(const std::filesystem::path& wadPath);
 // Adds "nodebuild" 2 and "buildblockmap" 1 when missing.
 void SetMissingWadOptions(CONFIG* options);
 // ConfigWrite's result: 0 success, 1 cannot create, 2 write failure.
-int WriteWadOptions(const std::filesystem::path& wadPath, const CONFIG* options);
+[[nodiscard]] int WriteWadOptions(const std::filesystem::path& wadPath, const CONFIG* options);
 // Stores the game configuration's "id" as "mapconfig".
 void StoreMapCfgForWad(CONFIG* options, const CONFIG* gameConfig);
 // The map's section, created when missing, with missing keys filled from the editor
