@@ -404,6 +404,12 @@ const StringTableEntry kStringTable[] = {
     {463, u"The wad was not saved. The changes made to it since it was last saved have been discarded."},
     {464, u"The wad can not be saved over a file that is already open as another wad."},
     {465, u"The map could not be written to a temporary wad for testing. The game has not been started."},
+    {470,
+     u"The setting \"%s\" can not be written so that it reads back, so the configuration file has been left "
+     u"as it was."},
+    {471,
+     u"The external nodebuilder did not finish within %d milliseconds and has been stopped. The wad has been "
+     u"saved, but the nodes of map %s may not have been rebuilt."},
 };
 
 const size_t kStringTableSize = sizeof(kStringTable) / sizeof(kStringTable[0]);

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 
+#include "foundation/safefile.h"
 #include "foundation/text.h"
 #include "support/fixtures.h"
 
@@ -325,4 +329,314 @@ TEST(ConfigFile, WriteReplacesTheFileWithoutLeavingTemporaries) {
   ASSERT_EQ(ConfigWrite(c.get(), dir / "a.cfg"), 0);
   EXPECT_EQ(ConfigGetInteger(ConfigLoad(dir / "a.cfg").get(), u"v"), 2);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(ConfigNames, OnlyNamesThatReadBackAreWritableAndTextIsMadeIntoOne) {
+  struct Case {
+    std::u16string text;
+    bool writable;
+    std::u16string made;
+  };
+  const Case cases[] = {
+      {u"Doom", true, u"Doom"},
+      {u"Doom 2", false, u"Doom_2"},
+      {u"a\tb\rc\nd", false, u"a_b_c_d"},
+      {u"a=b", false, u"a_b"},
+      {u"a{b", false, u"a_b"},
+      {u"a;b", false, u"a_b"},
+      {std::u16string(u"a\0b", 3), false, u"a_b"},
+      {u"", false, u"_"},
+      {u"}a", false, u"_a"},
+      {u"a}b", true, u"a_b"},  // reads back, but a configuration id never keeps a brace
+      {u"//a", false, u"_/a"},
+      {u"/*a", false, u"_*a"},
+      {u"a//b", true, u"a//b"},
+      {u"/a", true, u"/a"},
+      {u"\"quoted\"", true, u"\"quoted\""},
+      {u"Bob's \"Mod\"", false, u"Bob's_\"Mod\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U16ToUtf8(c.text));
+    EXPECT_EQ(ConfigNameIsWritable(c.text), c.writable);
+    EXPECT_EQ(ConfigNameFromText(c.text), c.made);
+    EXPECT_TRUE(ConfigNameIsWritable(ConfigNameFromText(c.text)));
+  }
+}
+
+TEST(ConfigFile, WriterRefusesWhatWouldNotReadBackAndKeepsTheOldFile) {
+  test::TempDir temp("config-refuse");
+  const fs::path dir = temp.path;
+  const fs::path file = dir / "kept.cfg";
+  auto old = ConfigCreate();
+  ConfigSetInteger(old.get(), u"old", 1);
+  ASSERT_EQ(ConfigWrite(old.get(), file), 0);
+  const std::string before = ConfigSerialize(old.get());
+
+  struct Case {
+    const char* what;
+    std::function<void(CONFIG*)> add;
+    std::u16string offending;
+  };
+  const Case cases[] = {
+      {"a space in a section name",
+       [](CONFIG* c) {
+         ConfigSetString(ConfigAddSubsection(ConfigAddSubsection(c, u"gameconfigs"), u"Doom 2"), u"iwad",
+                         u"x");
+       },
+       u"gameconfigs/Doom 2"},
+      {"an empty name", [](CONFIG* c) { ConfigSetInteger(c, u"", 1); }, u""},
+      {"a semicolon", [](CONFIG* c) { ConfigSetAtom(c, u"a;b"); }, u"a;b"},
+      {"an equals sign", [](CONFIG* c) { ConfigSetInteger(c, u"a=b", 1); }, u"a=b"},
+      {"an opening brace", [](CONFIG* c) { ConfigSetInteger(c, u"a{", 1); }, u"a{"},
+      {"a line feed", [](CONFIG* c) { ConfigSetInteger(c, u"a\nb", 1); }, u"a\nb"},
+      {"a zero character", [](CONFIG* c) { ConfigSetInteger(c, std::u16string(u"a\0", 2), 1); },
+       std::u16string(u"a\0", 2)},
+      {"a closing brace first", [](CONFIG* c) { ConfigSetInteger(c, u"}", 1); }, u"}"},
+      {"a comment mark first", [](CONFIG* c) { ConfigSetInteger(c, u"//x", 1); }, u"//x"},
+      {"a block comment first", [](CONFIG* c) { ConfigAddSubsection(c, u"/*x"); }, u"/*x"},
+      {"not a number", [](CONFIG* c) { ConfigSetFloat(c, u"nan", std::nanf("")); }, u"nan"},
+      {"infinity", [](CONFIG* c) { ConfigSetFloat(c, u"inf", -HUGE_VALF); }, u"inf"},
+      {"nesting beyond the reader's limit",
+       [](CONFIG* c) {
+         for (int i = 0; i <= kConfigMaxDepth; ++i) c = ConfigAddSubsection(c, u"d");
+       },
+       u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto tree = ConfigCreate();
+    ConfigSetInteger(tree.get(), u"fine", 2);
+    c.add(tree.get());
+    const CONFIGWRITERESULT r = ConfigWriteChecked(tree.get(), file);
+    EXPECT_EQ(r.code, CONFIGWRITE_UNWRITABLE);
+    if (std::string_view(c.what) == "nesting beyond the reader's limit") {
+      EXPECT_EQ(r.offending.size(), 2u * (kConfigMaxDepth + 1) - 1);  // "d/d/.../d"
+    } else {
+      EXPECT_EQ(r.offending, c.offending);
+    }
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(file, after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
+
+  // Names that look odd but read back are written.
+  auto fine = ConfigCreate();
+  for (const char16_t* name : {u"a}b", u"\"q\"", u"a//b", u"/", u"x/*y"})
+    ConfigSetInteger(fine.get(), name, 7);
+  ConfigSetInteger(ConfigAddSubsection(fine.get(), u"s}\""), u"k", 8);
+  ASSERT_EQ(ConfigWrite(fine.get(), file), 0);
+  auto back = ConfigLoad(file);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(ConfigEqualsAsWritten(fine.get(), back.get()));
+  EXPECT_EQ(ConfigGetInteger(back.get(), u"a}b"), 7);
+}
+
+TEST(ConfigFile, TreesAreComparedAsTheFileWillReadThem) {
+  auto base = [] {
+    auto c = ConfigCreate();
+    ConfigSetInteger(c.get(), u"b", 1);
+    ConfigSetString(ConfigAddSubsection(c.get(), u"a"), u"s", u"text");
+    ConfigSetFloat(c.get(), u"c", 0.1f);
+    return c;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(CONFIG* written, CONFIG* read)> change;
+    bool equal;
+    std::u16string difference;
+  };
+  const Case cases[] = {
+      {"unchanged", [](CONFIG*, CONFIG*) {}, true, u""},
+      {"an atom reads as integer 0",
+       [](CONFIG* w, CONFIG* r) { ConfigSetAtom(w, u"b"), ConfigSetInteger(r, u"b", 0); }, true, u""},
+      {"a float reads as its six decimals",
+       [](CONFIG* w, CONFIG* r) { ConfigSetFloat(w, u"c", 1e-9f), ConfigSetFloat(r, u"c", 0.0f); }, true,
+       u""},
+      {"a float that reads differently",
+       [](CONFIG* w, CONFIG* r) { ConfigSetFloat(w, u"c", 1e-9f), ConfigSetFloat(r, u"c", 1e-9f); }, false,
+       u"c"},
+      {"another integer", [](CONFIG*, CONFIG* r) { ConfigSetInteger(r, u"b", 2); }, false, u"b"},
+      {"a string in a subsection",
+       [](CONFIG*, CONFIG* r) { ConfigSetString(ConfigGetSubsection(r, u"a"), u"s", u"Text"); }, false,
+       u"a/s"},
+      {"letter case of a name",
+       [](CONFIG*, CONFIG* r) { ConfigGetSubsection(r, u"a")->right->name[0] = u'S'; }, false, u"a/s"},
+      {"an extra entry", [](CONFIG*, CONFIG* r) { ConfigSetAtom(r, u"aa"); }, false, u"aa"},
+      {"a missing entry", [](CONFIG*, CONFIG* r) { ConfigDeleteNode(r, u"c"); }, false, u"c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto w = base(), r = base();
+    c.change(w.get(), r.get());
+    std::u16string difference;
+    EXPECT_EQ(ConfigEqualsAsWritten(w.get(), r.get(), &difference), c.equal);
+    EXPECT_EQ(difference, c.difference);
+  }
+}
+
+// Random trees whose names and string values are drawn from every printable character,
+// the grammar's own characters and a few beyond ASCII. Each write either succeeds and
+// loads back equal (judged here without the writer's own comparison), or fails and
+// leaves the old file byte for byte. Trees with plain names must always be written.
+namespace {
+
+class TreeMaker {
+ public:
+  explicit TreeMaker(uint32_t seed) : rng_(seed) {}
+
+  ConfigPtr Make(bool plain) {
+    plain_ = plain;
+    auto root = ConfigCreate();
+    Fill(root.get(), 0);
+    return root;
+  }
+
+ private:
+  int Below(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+
+  char16_t AnyChar() {
+    static const std::u16string extra = std::u16string(u"\t\r\n\0\u00e9\u20ac\uFEFF\u0100", 8);
+    const int pick = Below(100);
+    if (pick < 25) return u"{}=;\"\\/* "[Below(10)];
+    if (pick < 35) return extra[Below(static_cast<int>(extra.size()))];
+    return static_cast<char16_t>(0x20 + Below(0x5F));  // printable ASCII
+  }
+
+  std::u16string Text(int maxLength, bool plainName) {
+    std::u16string t;
+    const int n = Below(maxLength + 1);
+    for (int i = 0; i < n; ++i) t.push_back(plainName ? u"abcXYZ019_-.'"[Below(13)] : AnyChar());
+    if (plainName && t.empty()) t.push_back(u'k');
+    return t;
+  }
+
+  float AnyFloat() {
+    switch (Below(8)) {
+      case 0:
+        return std::nanf("");
+      case 1:
+        return HUGE_VALF;
+      case 2:
+        return -0.0f;
+      case 3:
+        return 1e-9f;
+      case 4:
+        return 3.0e38f;
+      default:
+        return static_cast<float>(static_cast<int32_t>(rng_())) / 1024.0f;
+    }
+  }
+
+  void Fill(CONFIG* section, int depth) {
+    const int n = Below(6);
+    for (int i = 0; i < n; ++i) {
+      const std::u16string name = Text(6, plain_);
+      switch (Below(depth < 3 ? 6 : 5)) {
+        case 0:
+          ConfigSetInteger(section, name, static_cast<int32_t>(rng_()));
+          break;
+        case 1: {
+          float f = AnyFloat();
+          if (plain_ && !std::isfinite(f)) f = 0.5f;
+          ConfigSetFloat(section, name, f);
+          break;
+        }
+        case 2:
+          ConfigSetString(section, name, Text(12, false));
+          break;
+        case 3:
+          ConfigSetAtom(section, name);
+          break;
+        case 4:
+          ConfigSetPointer(section, name, this);
+          break;
+        default:
+          Fill(ConfigAddSubsection(section, name), depth + 1);
+      }
+    }
+  }
+
+  std::mt19937 rng_;
+  bool plain_ = false;
+};
+
+std::string SixDecimals(float f) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%f", static_cast<double>(f));
+  return buf;
+}
+
+// An oracle apart from the writer's own comparison: what loading the file must give.
+bool ReadsBackAs(const CONFIG* written, const CONFIG* read, std::string& why) {
+  const std::vector<CONFIG*> w = ConfigEntries(written), r = ConfigEntries(read);
+  if (w.size() != r.size()) return why = "entry count", false;
+  for (size_t i = 0; i < w.size(); ++i) {
+    const CONFIG& a = *w[i];
+    const CONFIG& b = *r[i];
+    why = U16ToUtf8(a.name);
+    if (a.name != b.name) return false;
+    switch (a.kind) {
+      case ConfigKind::Atom:
+      case ConfigKind::Pointer:
+        if (b.kind != ConfigKind::Integer || b.integer != 0) return false;
+        break;
+      case ConfigKind::Integer:
+        if (b.kind != ConfigKind::Integer || b.integer != a.integer) return false;
+        break;
+      case ConfigKind::Float:
+        if (b.kind != ConfigKind::Float || SixDecimals(b.real) != SixDecimals(static_cast<float>(std::strtod(
+                                                                      SixDecimals(a.real).c_str(), nullptr))))
+          return false;
+        break;
+      case ConfigKind::String:
+        if (b.kind != ConfigKind::String || b.string != a.string) return false;
+        break;
+      case ConfigKind::Subsection:
+        if (b.kind != ConfigKind::Subsection || !ReadsBackAs(a.subsection.get(), b.subsection.get(), why))
+          return false;
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(ConfigFile, RandomTreesWriteAndLoadBackEqualOrLeaveTheOldFileAlone) {
+  const bool stress = std::getenv("TESSALY_STRESS") != nullptr;
+  const int trees = stress ? 20000 : 400;
+  const uint32_t seed = 23;
+  test::TempDir temp("config-random");
+  const fs::path dir = temp.path;
+  const fs::path file = dir / "tessaly.cfg";
+  const std::string old = "type = \"old\"; keep { me = 1; }";
+  TreeMaker maker(seed);
+  int written = 0, refused = 0;
+  for (int i = 0; i < trees; ++i) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", tree " + std::to_string(i));
+    const bool plain = i % 2 == 0;
+    ConfigPtr tree = maker.Make(plain);
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << old; }
+    const CONFIGWRITERESULT r = ConfigWriteChecked(tree.get(), file);
+    if (r.code == CONFIGWRITE_OK) {
+      ++written;
+      ConfigPtr back = ConfigLoad(file);
+      ASSERT_TRUE(back || ConfigIsEmpty(tree.get()));
+      std::string why;
+      if (back) {
+        EXPECT_TRUE(ReadsBackAs(tree.get(), back.get(), why)) << why;
+      }
+    } else {
+      ++refused;
+      EXPECT_FALSE(plain) << "a tree with plain names and finite numbers was refused: "
+                          << U16ToUtf8(r.offending);
+      std::string after;
+      ASSERT_TRUE(ReadWholeFile(file, after));
+      EXPECT_EQ(after, old);
+    }
+    ASSERT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
+  EXPECT_GT(written, trees / 2);
+  EXPECT_GT(refused, 0);
 }

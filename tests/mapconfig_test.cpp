@@ -364,6 +364,10 @@ TEST(MapConfigTexts, BufferFormsCutAndAlwaysTerminate) {
 TEST(MapConfigIds, IdIsStoredWithUnderscoresAndFoundAsWritten) {
   EXPECT_EQ(MapConfigIDToSubSecName(u"a b\tc\rd\ne=f{g}h;i"), u"a_b_c_d_e_f_g_h_i");
   EXPECT_EQ(MapConfigIDToSubSecName(u"Doom 2"), u"Doom_2");
+  // Also what a file could not read back: a leading comment mark, a zero, nothing at all.
+  EXPECT_EQ(MapConfigIDToSubSecName(u"//game"), u"_/game");
+  EXPECT_EQ(MapConfigIDToSubSecName(std::u16string(u"a\0b", 3)), u"a_b");
+  EXPECT_EQ(MapConfigIDToSubSecName(u""), u"_");
 
   MapConfigsGuard guard;
   TempDir dir("mapcfg-ids");

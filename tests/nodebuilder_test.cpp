@@ -157,7 +157,8 @@ TEST_F(BuildNodesExternalTest, ExitStatusSignalAndTimeLimitAreReported) {
   const Case cases[] = {
       {"non-zero exit", "exit 3\n", NB_FAILED, ProcessEnd::Exited, 460},
       {"killed by a signal", "kill -KILL $$\n", NB_FAILED, ProcessEnd::Signalled, 461},
-      {"never ends", "exec /bin/sleep 600\n", NB_TIMED_OUT, ProcessEnd::StillRunning, 462},
+      // A limit below a second is told in milliseconds, not as "1 seconds".
+      {"never ends", "exec /bin/sleep 600\n", NB_TIMED_OUT, ProcessEnd::StillRunning, 471},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,9 +175,28 @@ TEST_F(BuildNodesExternalTest, ExitStatusSignalAndTimeLimitAreReported) {
         BuildNodesExternalFromConfig(Settings(), u"MAP01", dir / "x.wad", std::chrono::milliseconds(300)));
     const std::u16string code = c.end == ProcessEnd::Exited      ? u"3"
                                 : c.end == ProcessEnd::Signalled ? u"9"
-                                                                 : u"1";
+                                                                 : u"300";
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].text, FormatMessage(LoadStringFromTable(c.message), {code, u"MAP01"}));
+  }
+}
+
+TEST(NodebuilderTimeLimitText, WholeSecondsInSecondsAnythingElseInMilliseconds) {
+  struct Case {
+    std::chrono::milliseconds limit;
+    int message;
+    std::u16string number;
+  };
+  const Case cases[] = {
+      {std::chrono::minutes(10), 462, u"600"},
+      {std::chrono::seconds(1), 462, u"1"},
+      {std::chrono::milliseconds(500), 471, u"500"},
+      {std::chrono::milliseconds(1500), 471, u"1500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit.count());
+    EXPECT_EQ(NodebuilderTimeLimitText(c.limit, u"MAP02"),
+              FormatMessage(LoadStringFromTable(c.message), {c.number, u"MAP02"}));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "config/keyboard.h"
+#include "config/mapconfig.h"
 #include "foundation/config.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
@@ -382,6 +383,92 @@ TEST_F(EditorOptions, GameOptionsAreKeptPerConfigurationIdWithTestingDefaults) {
   EXPECT_EQ(ConfigGetStringValue(testing, u"skin"), u"Kestrix");
 }
 
+TEST_F(EditorOptions, EveryGamesOptionsSurviveARestartUnderAnyId) {
+  // The shipped configurations, and two written here whose ids hold the grammar's own
+  // characters.
+  TempDir confs("roundtrip-confs");
+  for (const auto& e : fs::directory_iterator(fs::path(TESSALY_SOURCE_DIR) / "conf" / "map"))
+    fs::copy_file(e.path(), confs.path / e.path().filename());
+  const std::u16string odd = u"Odd: {x} = \"y\"; /* z */", comment = u"// Commented\tout";
+  for (const auto& [file, id] : {std::pair{"odd.cfg", odd}, std::pair{"comment.cfg", comment}}) {
+    ConfigPtr game = ConfigParse(
+        u"type = \"ZEPH Tessaly Game Configuration\"; game = \"G\";"
+        u"maplumpnames { THINGS; } thingtypes { } linedeftypes { } sectortypes { }");
+    ConfigSetString(game.get(), u"id", id);
+    ASSERT_EQ(ConfigWrite(game.get(), confs / file), 0);
+  }
+  SetMapConfigDirectory(confs.path);
+  ASSERT_EQ(LoadMapConfigs(), 5);
+
+  struct Row {
+    std::u16string id;
+    std::u16string iwad, binary, skin, params;
+    int difficulty;
+  };
+  const Row rows[] = {
+      {u"ZEPH", u"/games/zeph.wad", u"/games/zeph", u"Kestrix", u"", 2},
+      {u"Doom", u"/games/freedoom1.wad", u"/usr/games/chocolate-doom", u"Sir Kestrix", u"-nomonsters", 3},
+      {u"Doom 2", U16Path(FreedoomWad("freedoom2.wad")), u"/usr/games/chocolate-doom", u"A \"quoted\" skin",
+       u"-file \"/my maps/x.wad\"", 4},
+      {odd, u"/odd/{x}.wad", u"/odd/game; run", u"}", u"= ;", 0},
+      {comment, u"/c/c.wad", u"/c/game", u"//", u"/* not a comment */", 1},
+  };
+
+  ASSERT_EQ(LoadMainConfigurationFile(), 1);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(U16ToUtf8(r.id));
+    const CONFIG* game = GetMapConfigByID(r.id);
+    ASSERT_NE(game, nullptr);
+    CONFIG* options = GetOptionsForGame(g_lpcfgMain.get(), game);
+    ConfigSetString(options, u"iwad", r.iwad);
+    ConfigSetString(options, u"binary", r.binary);
+    CONFIG* testing = GetTestingOptions(options);
+    ConfigSetInteger(testing, u"difficulty", r.difficulty);
+    ConfigSetString(testing, u"skin", r.skin);
+    ConfigSetString(testing, u"params", r.params);
+  }
+  ConfigSetInteger(g_lpcfgMain.get(), u"zoomspeed", 321);
+  UnloadMainConfigurationFile();
+  EXPECT_TRUE(script.messages.empty());
+
+  ASSERT_EQ(LoadMainConfigurationFile(), 1);
+  EXPECT_FALSE(fs::exists(env.Folder() / "tessaly.cfg.bad"));
+  EXPECT_EQ(ConfigGetInteger(g_lpcfgMain.get(), u"zoomspeed"), 321);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(U16ToUtf8(r.id));
+    const CONFIG* options = GetOptionsForGame(g_lpcfgMain.get(), GetMapConfigByID(r.id));
+    EXPECT_EQ(ConfigGetStringValue(options, u"iwad"), r.iwad);
+    EXPECT_EQ(ConfigGetStringValue(options, u"binary"), r.binary);
+    const CONFIG* testing = GetTestingOptions(const_cast<CONFIG*>(options));
+    EXPECT_EQ(ConfigGetInteger(testing, u"difficulty"), r.difficulty);
+    EXPECT_EQ(ConfigGetStringValue(testing, u"skin"), r.skin);
+    EXPECT_EQ(ConfigGetStringValue(testing, u"params"), r.params);
+    EXPECT_EQ(ConfigGetInteger(testing, u"gametype"), 7);
+  }
+  // One section per game, none lost or doubled.
+  EXPECT_EQ(ConfigEntries(ConfigGetSubsection(g_lpcfgMain.get(), u"gameconfigs")).size(), std::size(rows));
+  UnloadMapConfigs();
+  FreeMapConfigDirectoryName();
+}
+
+TEST_F(EditorOptions, ASettingThatCannotBeWrittenKeepsTheOldFileAndNamesTheSetting) {
+  ASSERT_EQ(LoadMainConfigurationFile(), 1);
+  ConfigSetInteger(g_lpcfgMain.get(), u"zoomspeed", 250);
+  UnloadMainConfigurationFile();
+  const std::string good = ReadText(env.File());
+
+  ASSERT_EQ(LoadMainConfigurationFile(), 1);
+  // Something outside the options' own code names a section after a person's text.
+  ConfigAddSubsection(ConfigGetSubsection(g_lpcfgMain.get(), u"window"), u"my panel");
+  UnloadMainConfigurationFile();
+  EXPECT_EQ(ReadText(env.File()), good);
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].text, LoadStringFromTable(144) + u"\r\n\r\n" +
+                                         FormatMessage(LoadStringFromTable(470), {u"window/my panel"}));
+  ASSERT_EQ(LoadMainConfigurationFile(), 1);
+  EXPECT_EQ(ConfigGetInteger(g_lpcfgMain.get(), u"zoomspeed"), 250);
+}
+
 TEST_F(EditorOptions, DockPlacementsRoundTripAndAMissingPanelGivesZero) {
   ASSERT_EQ(LoadMainConfigurationFile(), 1);
   DOCKPLACEMENT in{3, 1, 200, 90, -5, 40, 26, -12};
@@ -394,6 +481,14 @@ TEST_F(EditorOptions, DockPlacementsRoundTripAndAMissingPanelGivesZero) {
   DOCKPLACEMENT untouched{7, 7, 7, 7, 7, 7, 7, 7};
   EXPECT_EQ(GetDockWndPosOptions(g_lpcfgMain.get(), untouched, u"wadlist"), 0);
   EXPECT_EQ(untouched.docktype, 7);
+
+  // A panel named with a space is stored so that the file still reads back.
+  SetDockWndPosOptions(g_lpcfgMain.get(), in, u"texture browser");
+  UnloadMainConfigurationFile();
+  EXPECT_TRUE(script.messages.empty());
+  ASSERT_EQ(LoadMainConfigurationFile(), 1);
+  ASSERT_EQ(GetDockWndPosOptions(g_lpcfgMain.get(), out, u"texture browser"), 1);
+  EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0);
 }
 
 TEST(EditorOptionsNodebuilder, DefaultIsZennodeBesideTheProgramElseZdbspOnThePath) {

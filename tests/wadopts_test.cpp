@@ -168,3 +168,20 @@ TEST(WadOptions, MapOptionsFromTheFileKeepTheirValuesAndGainMissingKeys) {
   ASSERT_NE(map2, nullptr);
   EXPECT_EQ(ConfigGetInteger(map2, u"gametype"), 6);
 }
+
+TEST(WadOptions, AMapNamedWithCharactersTheFileCannotHoldStillReadsBack) {
+  OptionsEnv env;
+  ASSERT_EQ(LoadMainConfigurationFile(), 1);
+  TempDir d("wadopts-oddmap");
+  ConfigPtr o = NewWadOptions();
+  // Lump names are eight bytes of anything; a space or a brace must not spoil the file.
+  for (const char16_t* name : {u"MAP01", u"MY MAP", u"{MAP}", u"A=B;"})
+    ConfigSetInteger(GetMapOptionsFromWadOpt(o.get(), name, g_lpcfgMain.get()), u"gametype", 3);
+  ASSERT_EQ(WriteWadOptions(d / "level.wad", o.get()), 0);
+  ConfigPtr back = LoadWadOptions(d / "level.wad");
+  for (const char16_t* name : {u"MAP01", u"MY MAP", u"{MAP}", u"A=B;"}) {
+    SCOPED_TRACE(U16ToUtf8(name));
+    EXPECT_EQ(ConfigGetInteger(GetMapOptionsFromWadOpt(back.get(), name, g_lpcfgMain.get()), u"gametype"), 3);
+  }
+  EXPECT_NE(ConfigGetSubsection(back.get(), u"MAP01"), nullptr);
+}

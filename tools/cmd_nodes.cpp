@@ -43,10 +43,8 @@ std::string NodebuilderFailure(int code, const PROCESSSTATUS& status, std::u16st
              "and no zdbsp on the path)";
     case NB_CANNOT_START:
       return U16ToUtf8(LoadStringFromTable(167));
-    case NB_TIMED_OUT: {
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kNodebuilderTimeLimit).count();
-      return U16ToUtf8(FormatMessage(LoadStringFromTable(462), {IntToU16(seconds), map}));
-    }
+    case NB_TIMED_OUT:
+      return U16ToUtf8(NodebuilderTimeLimitText(kNodebuilderTimeLimit, map));
     default:
       return U16ToUtf8(FormatMessage(LoadStringFromTable(status.end == ProcessEnd::Signalled ? 461 : 460),
                                      {IntToU16(status.code), map}));

@@ -280,14 +280,7 @@ int LoadMapConfigs() {
 
 void UnloadMapConfigs() { g_lpcfgMapConfigs.reset(); }
 
-std::u16string MapConfigIDToSubSecName(std::u16string_view id) {
-  std::u16string name(id);
-  for (char16_t& c : name)
-    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'=' || c == u'{' || c == u'}' ||
-        c == u';')
-      c = u'_';
-  return name;
-}
+std::u16string MapConfigIDToSubSecName(std::u16string_view id) { return ConfigNameFromText(id); }
 
 CONFIG* GetMapConfigByID(std::u16string_view id) {
   return ConfigGetSubsection(g_lpcfgMapConfigs.get(), MapConfigIDToSubSecName(id));

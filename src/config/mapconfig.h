@@ -51,7 +51,11 @@ bool PrepareMapConfig(CONFIG* config);
 // "custom". Reads only; PrepareMapConfig refuses a configuration that fails it.
 bool ValidateFOFConfig(const CONFIG* gameConfig);
 
-// The id with space, tab, CR, LF, "=", "{", "}" and ";" each replaced by "_".
+// The id with space, tab, CR, LF, "=", "{", "}" and ";" each replaced by "_", and so
+// that it always reads back from a file (ConfigNameFromText): zero characters and the
+// "/" of a comment mark at the start become "_" too, an empty id is "_". Every section
+// named after a configuration (here, and the per-game options of the editor's
+// settings) is named through this.
 std::u16string MapConfigIDToSubSecName(std::u16string_view id);
 // The configuration whose converted id equals the converted `id`, or null.
 CONFIG* GetMapConfigByID(std::u16string_view id);

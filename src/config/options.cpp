@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/keyboard.h"
+#include "config/mapconfig.h"
 #include "config/wikiurl.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
@@ -218,8 +219,19 @@ void UnloadMainConfigurationFile() {
   ConfigSetInteger(root, u"linemodevertices", g_rendopts.linemodevertices);
   ConfigSetInteger(root, u"secmodevertices", g_rendopts.secmodevertices);
 
-  if (s_bMustNotOverwrite || ConfigWrite(root, g_szOptDir / kConfigFileName) != 0)
+  if (s_bMustNotOverwrite) {
     MessageBoxFromStringTable(144, MB_ICONERROR);
+  } else {
+    const CONFIGWRITERESULT written = ConfigWriteChecked(root, g_szOptDir / kConfigFileName);
+    if (written.code == CONFIGWRITE_UNWRITABLE || written.code == CONFIGWRITE_DOES_NOT_READ_BACK) {
+      // The old file was kept; say which setting could not be stored.
+      HostMessageBox(LoadStringFromTable(144) + u"\r\n\r\n" +
+                         FormatMessage(LoadStringFromTable(470), {written.offending}),
+                     MB_ICONERROR);
+    } else if (written.code != CONFIGWRITE_OK) {
+      MessageBoxFromStringTable(144, MB_ICONERROR);
+    }
+  }
   g_lpcfgMain.reset();
   s_bMustNotOverwrite = false;
 }
@@ -248,7 +260,9 @@ void MRUClear(CONFIG* editorConfig) {
 CONFIG* GetOptionsForGame(CONFIG* editorConfig, const CONFIG* gameConfig) {
   if (!editorConfig) return nullptr;
   CONFIG* games = ConfigGetOrAddSubsection(editorConfig, u"gameconfigs");
-  return ConfigGetOrAddSubsection(games, ConfigGetStringValue(gameConfig, u"id"));
+  // Named as the configuration is: the file writes names bare, so a raw id holding a
+  // space ("Doom 2") would make the whole file unreadable at the next start.
+  return ConfigGetOrAddSubsection(games, MapConfigIDToSubSecName(ConfigGetStringValue(gameConfig, u"id")));
 }
 
 CONFIG* GetTestingOptions(CONFIG* gameOptions) {
@@ -265,7 +279,7 @@ CONFIG* GetTestingOptions(CONFIG* gameOptions) {
 void SetDockWndPosOptions(CONFIG* editorConfig, const DOCKPLACEMENT& p, std::u16string_view panelName) {
   if (!editorConfig) return;
   CONFIG* window = ConfigGetOrAddSubsection(editorConfig, u"window");
-  CONFIG* panel = ConfigGetOrAddSubsection(window, panelName);
+  CONFIG* panel = ConfigGetOrAddSubsection(window, ConfigNameFromText(panelName));
   ConfigSetInteger(panel, u"docktype", p.docktype);
   ConfigSetInteger(panel, u"visible", p.visible);
   ConfigSetInteger(panel, u"xfloat", p.xfloat);
@@ -277,7 +291,8 @@ void SetDockWndPosOptions(CONFIG* editorConfig, const DOCKPLACEMENT& p, std::u16
 }
 
 int GetDockWndPosOptions(const CONFIG* editorConfig, DOCKPLACEMENT& p, std::u16string_view panelName) {
-  const CONFIG* panel = ConfigGetSubsection(ConfigGetSubsection(editorConfig, u"window"), panelName);
+  const CONFIG* panel =
+      ConfigGetSubsection(ConfigGetSubsection(editorConfig, u"window"), ConfigNameFromText(panelName));
   if (!panel) return 0;
   p.docktype = ConfigGetInteger(panel, u"docktype");
   p.visible = ConfigGetInteger(panel, u"visible");

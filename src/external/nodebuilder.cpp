@@ -53,6 +53,13 @@ NODEBUILDERSETTINGS NodebuilderSettingsFromConfig(const CONFIG* editorConfig) {
   return settings;
 }
 
+std::u16string NodebuilderTimeLimitText(std::chrono::milliseconds limit, std::u16string_view lumpName) {
+  // A limit of whole seconds is told in seconds, any other (500 ms) in milliseconds.
+  if (limit.count() > 0 && limit.count() % 1000 == 0)
+    return FormatMessage(LoadStringFromTable(462), {IntToU16(limit.count() / 1000), lumpName});
+  return FormatMessage(LoadStringFromTable(471), {IntToU16(limit.count()), lumpName});
+}
+
 int BuildNodesExternal(const NODEBUILDERSETTINGS& settings, const fs::path& wadPath,
                        std::u16string_view lumpName, PROCESSSTATUS* status, std::chrono::milliseconds limit) {
   if (status) *status = {};
@@ -93,10 +100,7 @@ bool BuildNodesExternalFromConfig(const NODEBUILDERSETTINGS& settings, std::u16s
   int rc = BuildNodesExternal(settings, wadPath, lumpName, &status, limit);
   if (rc == NB_OK) return true;
   if (rc == NB_TIMED_OUT) {
-    // Rounded up, so that a limit below a second is not reported as none.
-    auto seconds = (limit.count() + 999) / 1000;
-    HostMessageBox(FormatMessage(LoadStringFromTable(462), {IntToU16(seconds), lumpName}),
-                   MB_OK | MB_ICONERROR);
+    HostMessageBox(NodebuilderTimeLimitText(limit, lumpName), MB_OK | MB_ICONERROR);
   } else if (rc == NB_FAILED && status.end == ProcessEnd::Exited) {
     HostMessageBox(FormatMessage(LoadStringFromTable(460), {IntToU16(status.code), lumpName}),
                    MB_OK | MB_ICONERROR);

@@ -54,6 +54,10 @@ std::vector<std::string> ExpandNodebuilderArguments(std::u16string_view argument
                                      PROCESSSTATUS* status = nullptr,
                                      std::chrono::milliseconds limit = kNodebuilderTimeLimit);
 
+// The message for a builder stopped at the time limit: 462 in seconds for a whole
+// number of seconds, otherwise 471 in milliseconds.
+std::u16string NodebuilderTimeLimitText(std::chrono::milliseconds limit, std::u16string_view lumpName);
+
 // BuildNodesExternal for one map of a WriteWad walk; on failure shows why (message
 // 167 when the builder is not set up or cannot start, otherwise its exit status,
 // signal or time limit) and returns false so that no further map is built.

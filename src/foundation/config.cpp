@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -65,6 +66,28 @@ int32_t SaturateToInt32(double v) {
   if (v >= 2147483647.0) return 2147483647;
   if (v <= -2147483648.0) return -2147483647 - 1;
   return static_cast<int32_t>(v);  // truncates toward zero
+}
+
+// Decimal text with a point (an optional "-", digits, ".", digits) as the float the
+// reader stores; nothing when it is not such text.
+std::optional<float> FloatFromText(std::string text) {
+  double v = 0;
+  if (text == "." || text == "-.") text = "0";
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  const bool negative = !text.empty() && text[0] == '-';
+  if (r.ec == std::errc::result_out_of_range) {
+    // Out of the double range either way: a nonzero digit before the point makes the
+    // number too large (infinity); otherwise it is too small, and that is zero.
+    const size_t point = text.find('.');
+    const bool large = text.find_first_not_of("-0", 0) < point;
+    v = large ? HUGE_VAL : 0.0;
+    if (negative) v = -v;
+  } else if (r.ec != std::errc()) {
+    return std::nullopt;
+  }
+  // Beyond the float range the conversion itself would be undefined.
+  return std::fabs(v) > std::numeric_limits<float>::max() ? (negative ? -HUGE_VALF : HUGE_VALF)
+                                                          : static_cast<float>(v);
 }
 
 }  // namespace
@@ -469,25 +492,9 @@ class Parser {
       return true;
     }
     if (isFloat) {
-      double v = 0;
-      std::string text = digits;
-      if (text == "." || text == "-.") text = "0";
-      auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-      const bool negative = text[0] == '-';
-      if (r.ec == std::errc::result_out_of_range) {
-        // Out of the double range either way: a nonzero digit before the point makes the
-        // number too large (infinity); otherwise it is too small, and that is zero.
-        const size_t point = text.find('.');
-        const bool large = text.find_first_not_of("-0", 0) < point;
-        v = large ? HUGE_VAL : 0.0;
-        if (negative) v = -v;
-      } else if (r.ec != std::errc()) {
-        return false;
-      }
-      // Beyond the float range the conversion itself would be undefined.
-      const float f = std::fabs(v) > std::numeric_limits<float>::max() ? (negative ? -HUGE_VALF : HUGE_VALF)
-                                                                       : static_cast<float>(v);
-      ConfigSetFloat(section, name, f);
+      std::optional<float> f = FloatFromText(digits);
+      if (!f) return false;
+      ConfigSetFloat(section, name, *f);
       return true;
     }
     // Integer text beyond 32 bits saturates.
@@ -542,6 +549,16 @@ ConfigPtr ConfigLoad(const std::filesystem::path& path) {
 
 namespace {
 
+// "%f": fixed notation with six decimals, without the locale.
+std::string FloatText(float value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 6);
+  return std::string(buf, r.ec == std::errc() ? static_cast<size_t>(r.ptr - buf) : 0);
+}
+
+// The float that reading FloatText(value) gives, bit for bit as the parser makes it.
+float FloatAsWritten(float value) { return FloatFromText(FloatText(value)).value_or(0.0f); }
+
 void Put(std::string& out, std::u16string_view s) {
   for (char16_t c : s) {
     out.push_back(static_cast<char>(c & 0xFF));
@@ -581,13 +598,9 @@ void SerialiseSection(std::string& out, const CONFIG* section, int depth) {
       case ConfigKind::Integer:
         PutAscii(out, IntToString(e.integer));
         break;
-      case ConfigKind::Float: {
-        char buf[64];
-        auto r =
-            std::to_chars(buf, buf + sizeof buf, static_cast<double>(e.real), std::chars_format::fixed, 6);
-        PutAscii(out, std::string_view(buf, r.ec == std::errc() ? static_cast<size_t>(r.ptr - buf) : 0));
+      case ConfigKind::Float:
+        PutAscii(out, FloatText(e.real));
         break;
-      }
       case ConfigKind::String: {
         PutAscii(out, "\"");
         for (char16_t c : e.string) {
@@ -635,9 +648,150 @@ std::string ConfigSerialize(const CONFIG* section) {
   return out;
 }
 
+bool ConfigNameIsWritable(std::u16string_view name) {
+  if (name.empty() || name[0] == u'}') return false;
+  if (name.size() >= 2 && name[0] == u'/' && (name[1] == u'/' || name[1] == u'*')) return false;
+  for (char16_t c : name)
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'=' || c == u'{' || c == u';' || c == 0)
+      return false;
+  return true;
+}
+
+std::u16string ConfigNameFromText(std::u16string_view text) {
+  if (text.empty()) return u"_";
+  std::u16string name(text);
+  for (char16_t& c : name)
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'=' || c == u'{' || c == u'}' ||
+        c == u';' || c == 0)
+      c = u'_';
+  if (name.size() >= 2 && name[0] == u'/' && (name[1] == u'/' || name[1] == u'*')) name[0] = u'_';
+  return name;
+}
+
+namespace {
+
+std::u16string JoinPath(const std::u16string& parent, const std::u16string& name) {
+  return parent.empty() ? name : parent + u"/" + name;
+}
+
+// Walks two sections side by side, in iteration order, without recursing on depth
+// beyond the nesting (which the reader bounds).
+struct SectionPair {
+  const CONFIG* a;
+  const CONFIG* b;
+  std::u16string path;
+};
+
+bool EntryValuesEqualAsWritten(const CONFIG& w, const CONFIG& r) {
+  switch (w.kind) {
+    case ConfigKind::Atom:
+    case ConfigKind::Pointer:
+      return r.kind == ConfigKind::Integer && r.integer == 0;
+    case ConfigKind::Integer:
+      return r.kind == ConfigKind::Integer && r.integer == w.integer;
+    case ConfigKind::Float: {
+      if (r.kind != ConfigKind::Float) return false;
+      const float expected = FloatAsWritten(w.real);
+      return std::memcmp(&expected, &r.real, sizeof expected) == 0;
+    }
+    case ConfigKind::String:
+      return r.kind == ConfigKind::String && r.string == w.string;
+    case ConfigKind::Subsection:
+      return r.kind == ConfigKind::Subsection;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::u16string> ConfigFindUnwritable(const CONFIG* section) {
+  if (!section) return std::nullopt;
+  struct Item {
+    const CONFIG* section;
+    int depth;
+    std::u16string path;
+  };
+  std::vector<Item> work{{section, 0, {}}};
+  while (!work.empty()) {
+    Item item = std::move(work.back());
+    work.pop_back();
+    std::vector<Item> children;
+    for (CONFIG* e : ConfigEntries(item.section)) {
+      std::u16string path = JoinPath(item.path, e->name);
+      if (!ConfigNameIsWritable(e->name)) return path;
+      if (e->kind == ConfigKind::Float && !std::isfinite(e->real)) return path;
+      if (e->kind == ConfigKind::Subsection) {
+        // The reader refuses a subsection opened beyond the depth limit.
+        if (item.depth + 1 > kConfigMaxDepth) return path;
+        children.push_back({e->subsection.get(), item.depth + 1, std::move(path)});
+      }
+    }
+    // Keep the report in iteration order: the first child is looked at next.
+    for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(std::move(*it));
+  }
+  return std::nullopt;
+}
+
+bool ConfigEqualsAsWritten(const CONFIG* written, const CONFIG* readBack, std::u16string* difference) {
+  auto differ = [difference](std::u16string path) {
+    if (difference) *difference = std::move(path);
+    return false;
+  };
+  std::vector<SectionPair> work{{written, readBack, {}}};
+  while (!work.empty()) {
+    SectionPair pair = std::move(work.back());
+    work.pop_back();
+    const std::vector<CONFIG*> a = ConfigEntries(pair.a);
+    const std::vector<CONFIG*> b = ConfigEntries(pair.b);
+    for (size_t i = 0; i < a.size(); ++i) {
+      std::u16string path = JoinPath(pair.path, a[i]->name);
+      if (i >= b.size() || b[i]->name != a[i]->name || !EntryValuesEqualAsWritten(*a[i], *b[i]))
+        return differ(std::move(path));
+      if (a[i]->kind == ConfigKind::Subsection)
+        work.push_back({a[i]->subsection.get(), b[i]->subsection.get(), std::move(path)});
+    }
+    if (b.size() > a.size()) return differ(JoinPath(pair.path, b[a.size()]->name));
+  }
+  return true;
+}
+
+CONFIGWRITERESULT ConfigWriteChecked(const CONFIG* section, const std::filesystem::path& path) {
+  CONFIGWRITERESULT result;
+  if (std::optional<std::u16string> bad = ConfigFindUnwritable(section)) {
+    result.code = CONFIGWRITE_UNWRITABLE;
+    result.offending = std::move(*bad);
+    return result;
+  }
+  const std::string bytes = ConfigSerialize(section);
+  AtomicFileWriter out;
+  if (!out.Open(path)) {
+    result.code = CONFIGWRITE_CANNOT_CREATE;
+    return result;
+  }
+  if (!out.Write(bytes.data(), bytes.size())) {
+    result.code = CONFIGWRITE_WRITE_FAILED;
+    return result;
+  }
+  // What is on disk, read back the way the next start will read it.
+  std::string onDisk;
+  if (!out.ReadBack(onDisk)) {
+    result.code = CONFIGWRITE_WRITE_FAILED;
+    return result;
+  }
+  ConfigPtr reread = ConfigLoadFromBytes(reinterpret_cast<const uint8_t*>(onDisk.data()), onDisk.size());
+  ConfigPtr empty = section ? nullptr : ConfigCreate();
+  std::u16string difference;
+  if (!reread || !ConfigEqualsAsWritten(section ? section : empty.get(), reread.get(), &difference)) {
+    result.code = CONFIGWRITE_DOES_NOT_READ_BACK;
+    result.offending = std::move(difference);
+    return result;
+  }
+  if (!out.Commit()) result.code = CONFIGWRITE_WRITE_FAILED;
+  return result;
+}
+
 int ConfigWrite(const CONFIG* section, const std::filesystem::path& path) {
-  std::string bytes = ConfigSerialize(section);
-  return WriteWholeFileAtomically(path, bytes.data(), bytes.size());
+  return ConfigWriteChecked(section, path).code;
 }
 
 }  // namespace tessaly

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,11 +85,55 @@ void ConfigDeleteNode(CONFIG* section, std::u16string_view name);
 ConfigPtr ConfigLoad(const std::filesystem::path& path);
 ConfigPtr ConfigLoadFromBytes(const uint8_t* bytes, size_t length);
 ConfigPtr ConfigParse(std::u16string_view text);
-// 0 success, 1 cannot create, 2 write failure. Written through a temporary file.
-[[nodiscard]] int ConfigWrite(const CONFIG* section, const std::filesystem::path& path);
-std::string ConfigSerialize(const CONFIG* section);  // the bytes ConfigWrite writes
 
 // Nesting deeper than this is treated as malformed input.
 constexpr int kConfigMaxDepth = 64;
+
+// Names are written bare, so only some read back: not empty, holding no white space
+// (space, tab, CR, LF), "=", "{", ";" or zero character, and not beginning with "}"
+// (which would end the section) or a comment mark ("//", "/*"). Quotes, and "}" or
+// comment marks further in, read back as they are.
+bool ConfigNameIsWritable(std::u16string_view name);
+// Text made into a name that reads back: white space, "=", "{", "}", ";" and zero
+// characters become "_", and so does the "/" of a comment mark at the start; empty
+// text becomes "_". Text that already is such a name and holds no "}" is unchanged.
+// Sections named after outside text (a game's id, a lump name) are named through this.
+std::u16string ConfigNameFromText(std::u16string_view text);
+
+// ConfigWrite results.
+constexpr int CONFIGWRITE_OK = 0;
+constexpr int CONFIGWRITE_CANNOT_CREATE = 1;
+constexpr int CONFIGWRITE_WRITE_FAILED = 2;
+constexpr int CONFIGWRITE_UNWRITABLE = 3;          // a name or value that would not read back
+constexpr int CONFIGWRITE_DOES_NOT_READ_BACK = 4;  // the written file loaded differently
+
+struct CONFIGWRITERESULT {
+  int code = CONFIGWRITE_OK;
+  // For CONFIGWRITE_UNWRITABLE and CONFIGWRITE_DOES_NOT_READ_BACK: the entry at fault,
+  // its section names and its own name joined by "/".
+  std::u16string offending;
+};
+
+// Writes the section to `path` so that a file that loads is never replaced by one that
+// does not: a tree holding an entry that cannot be written so that it reads back (a
+// name as ConfigNameIsWritable says, a float that is not finite, nesting deeper than
+// kConfigMaxDepth) is refused before anything is written; the text goes to a
+// temporary file beside the target, which is read back and compared with the tree
+// (ConfigEqualsAsWritten) before it is renamed over the target. On any failure the
+// target is left as it was and no temporary file stays.
+[[nodiscard]] CONFIGWRITERESULT ConfigWriteChecked(const CONFIG* section, const std::filesystem::path& path);
+// ConfigWriteChecked's code.
+[[nodiscard]] int ConfigWrite(const CONFIG* section, const std::filesystem::path& path);
+std::string ConfigSerialize(const CONFIG* section);  // the bytes ConfigWrite writes
+
+// The first entry, in iteration order, that ConfigWriteChecked refuses: its path as in
+// CONFIGWRITERESULT; nothing when every entry can be written.
+std::optional<std::u16string> ConfigFindUnwritable(const CONFIG* section);
+// True when `readBack` is what loading the written text of `written` gives: the same
+// names (exactly) in the same iteration order and nesting, atoms and pointers as the
+// integer 0, floats as their six-decimal text reads, everything else equal. The path
+// of the first difference goes to `difference` when given.
+bool ConfigEqualsAsWritten(const CONFIG* written, const CONFIG* readBack,
+                           std::u16string* difference = nullptr);
 
 }  // namespace tessaly

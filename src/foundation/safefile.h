@@ -20,6 +20,8 @@ class AtomicFileWriter {
   bool Open(const std::filesystem::path& target);
   bool Write(const void* data, size_t length);  // false on a short or failed write
   bool Seek(long long offset);
+  // Reads back what the temporary file holds now (before Commit). False on a failure.
+  bool ReadBack(std::string& out) const;
   // Flushes, gives it the target's permissions, renames it over the target.
   bool Commit();
   void Abort();

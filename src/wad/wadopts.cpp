@@ -80,7 +80,8 @@ void StoreMapCfgForWad(CONFIG* options, const CONFIG* gameConfig) {
 
 CONFIG* GetMapOptionsFromWadOpt(CONFIG* options, std::u16string_view mapLumpName, const CONFIG* editor) {
   if (!options) return nullptr;
-  CONFIG* map = ConfigGetOrAddSubsection(options, mapLumpName);
+  // Lump names come from the wad: named so that the options file always reads back.
+  CONFIG* map = ConfigGetOrAddSubsection(options, ConfigNameFromText(mapLumpName));
 
   const CONFIG* editorTexture = ConfigGetSubsection(editor, u"defaulttexture");
   CONFIG* texture = ConfigGetOrAddSubsection(map, u"defaulttexture");

@@ -29,14 +29,15 @@ ConfigPtr NewWadOptions();
 ConfigPtr LoadWadOptions(const std::filesystem::path& wadPath);
 // Adds "nodebuild" 2 and "buildblockmap" 1 when missing.
 void SetMissingWadOptions(CONFIG* options);
-// ConfigWrite's result: 0 success, 1 cannot create, 2 write failure.
+// ConfigWrite's result: 0 success, 1 cannot create, 2 write failure, 3 or 4 when the
+// options hold a name that would not read back (the old file is then kept).
 [[nodiscard]] int WriteWadOptions(const std::filesystem::path& wadPath, const CONFIG* options);
 // Stores the game configuration's "id" as "mapconfig".
 void StoreMapCfgForWad(CONFIG* options, const CONFIG* gameConfig);
-// The map's section, created when missing, with missing keys filled from the editor
-// configuration's "defaulttexture" and "defaultsector" (names cut to 8 characters; a
-// null configuration gives empty names and zeros) and "gametype" 6. Existing values are
-// left alone.
+// The map's section (named through ConfigNameFromText), created when missing, with
+// missing keys filled from the editor configuration's "defaulttexture" and
+// "defaultsector" (names cut to 8 characters; a null configuration gives empty names
+// and zeros) and "gametype" 6. Existing values are left alone.
 CONFIG* GetMapOptionsFromWadOpt(CONFIG* options, std::u16string_view mapLumpName, const CONFIG* editorConfig);
 
 }  // namespace tessaly
