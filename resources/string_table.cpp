@@ -410,6 +410,11 @@ const StringTableEntry kStringTable[] = {
     {471,
      u"The external nodebuilder did not finish within %d milliseconds and has been stopped. The wad has been "
      u"saved, but the nodes of map %s may not have been rebuilt."},
+    {472, u"The file can not be saved there: %s."},
+    {473,
+     u"The external nodebuilder did not leave a readable wad holding map %s. The wad has been saved without "
+     u"new nodes."},
+    {474, u"Node building was cancelled at map %s. The wad has been saved without new nodes."},
 };
 
 const size_t kStringTableSize = sizeof(kStringTable) / sizeof(kStringTable[0]);

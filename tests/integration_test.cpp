@@ -228,7 +228,7 @@ TEST_F(RealPrograms, TheTestFlowStartsChocolateDoomOnATemporaryWadAndDeletesItAf
   TESTMAPOUTCOME outcome = TestMap(request);
   ASSERT_EQ(outcome.result, TEST_STARTED);
   EXPECT_TRUE(script.messages.empty());
-  EXPECT_EQ(outcome.tempWad.parent_path(), dir.path);
+  EXPECT_EQ(outcome.tempWad.parent_path().parent_path(), dir.path);
 
   // Still playing after the observation window, on the temporary wad.
   EXPECT_FALSE(WaitForTestToEnd(kObservation));

@@ -7,10 +7,13 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/options.h"
 #include "engine/mapload.h"
+#include "external/process.h"
+#include "foundation/host.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
 #include "support/external_support.h"
@@ -204,9 +207,8 @@ class TestFlow : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Never leave a stand-in waiting on its FIFO.
-    if (TestInProgress()) Release();
-    WaitForTestToEnd(std::chrono::seconds(30));
+    // Never leave a stand-in running, whatever it waits for.
+    if (TestInProgress()) StopTestInProgress(std::chrono::seconds(1));
   }
 
   TESTMAPREQUEST Request() const {
@@ -257,8 +259,11 @@ TEST_F(TestFlow, RunsTheGameOnATemporaryWadThatIsGoneAfterTheGameEnds) {
   ASSERT_EQ(outcome.result, TEST_STARTED);
   EXPECT_TRUE(script.messages.empty());
   EXPECT_TRUE(TestInProgress());
-  EXPECT_EQ(outcome.tempWad.parent_path(), tmp);
-  EXPECT_EQ(outcome.tempWad.filename().native().substr(0, 3), "twd");
+  // In a private folder of the temporary folder, out of other users' reach.
+  const fs::path folder = outcome.tempWad.parent_path();
+  EXPECT_EQ(folder.parent_path(), tmp);
+  EXPECT_EQ(folder.filename().native().substr(0, 3), "twd");
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_TRUE(fs::exists(outcome.tempWad));
 
   // A second test while the game runs is refused and starts nothing.
@@ -347,6 +352,102 @@ TEST_F(TestFlow, AProgramChosenWhenAskedIsStoredAndUsed) {
   EXPECT_EQ(ConfigGetStringValue(gameOptions, u"binary"), Utf8ToU16(game.native()));
   Release();
   EXPECT_TRUE(WaitForTestToEnd(std::chrono::seconds(30)));
+}
+
+TEST_F(TestFlow, TheNodeBuilderWorksInsideTheTestsPrivateFolder) {
+  const fs::path builder = dir / "builder";
+  test::WriteShellScript(builder, "echo \"${1%/*}\" > \"$0.dir\"\n");
+  test::SetNodebuilder(builder, u"\"%F\"");
+  ConfigSetInteger(wadOptions.get(), u"nodebuild", 2);
+  TESTMAPOUTCOME outcome = TestMap(Request());
+  ASSERT_EQ(outcome.result, TEST_STARTED);
+  const std::vector<std::string> where = test::ReadLines(builder.native() + ".dir");
+  ASSERT_EQ(where.size(), 1u);
+  // A folder of ours inside the test's own folder, gone once the wad was written.
+  EXPECT_EQ(fs::path(where[0]).parent_path(), outcome.tempWad.parent_path());
+  EXPECT_FALSE(fs::exists(where[0]));
+  EXPECT_EQ(TempFolderEntries().size(), 1u);
+  Release();
+  EXPECT_TRUE(WaitForTestToEnd(std::chrono::seconds(30)));
+}
+
+// The state letter of /proc/<pid>/stat ("Z" for a zombie); empty when it is gone.
+std::string ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string id, name, state;
+  stat >> id >> name >> state;
+  return state;
+}
+
+TEST_F(TestFlow, ALauncherThatStartsTheGameAndExitsKeepsTheWadUntilTheGameEnds) {
+  test::WriteShellScript(game,
+                         "for a in \"$@\"; do wad=\"$a\"; done\n"
+                         "(read line < \"" +
+                             (dir / "release").native() +
+                             "\"; test -f \"$wad\" && echo present > \"$0.seen\") &\n"
+                             "exit 0\n");
+  TESTMAPOUTCOME outcome = TestMap(Request());
+  ASSERT_EQ(outcome.result, TEST_STARTED);
+  // The launcher has ended (and waits, unreaped, for the rest of its group).
+  for (int i = 0; i < 500 && ProcessState(outcome.process) != "Z"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(ProcessState(outcome.process), "Z");
+  EXPECT_FALSE(WaitForTestToEnd(std::chrono::milliseconds(100)));
+  EXPECT_TRUE(TestInProgress());
+  EXPECT_TRUE(fs::exists(outcome.tempWad));
+
+  Release();
+  ASSERT_TRUE(WaitForTestToEnd(std::chrono::seconds(30)));
+  EXPECT_EQ(test::ReadLines(game.native() + ".seen"), Args{"present"});
+  EXPECT_FALSE(fs::exists(outcome.tempWad));
+  EXPECT_TRUE(TempFolderEntries().empty());
+  EXPECT_EQ(ProcessState(outcome.process), "");  // reaped
+}
+
+TEST_F(TestFlow, EndingATestStopsTheWholeGameAndRemovesItsWad) {
+  // A game that ignores the request to end, with a helper of its own.
+  test::WriteShellScript(
+      game,
+      "trap '' TERM\n"
+      "/bin/sh -c \"trap '' TERM; echo \\$\\$ > '$0.helper'; while :; do /bin/sleep 0.05; done\" &\n"
+      "while :; do /bin/sleep 0.05; done\n");
+  TESTMAPOUTCOME outcome = TestMap(Request());
+  ASSERT_EQ(outcome.result, TEST_STARTED);
+  for (int i = 0; i < 500 && test::ReadLines(game.native() + ".helper").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(test::ReadLines(game.native() + ".helper").size(), 1u);
+  EXPECT_TRUE(StopTestInProgress(std::chrono::milliseconds(200)));
+  EXPECT_FALSE(TestInProgress());
+  EXPECT_FALSE(fs::exists(outcome.tempWad));
+  EXPECT_TRUE(TempFolderEntries().empty());
+  EXPECT_FALSE(ProcessGroupHasLiveMembers(outcome.process));
+  // With no test running there is nothing to end.
+  EXPECT_TRUE(StopTestInProgress(std::chrono::milliseconds(10)));
+}
+
+TEST_F(TestFlow, ASecondTestStartedWhileTheFirstAsksIsRefusedWith156) {
+  // While the first test asks for a program, the person starts another (a real event
+  // loop runs inside a question): the second is refused as a test in progress.
+  ConfigSetString(gameOptions, u"binary", u"");
+  Host h = CurrentHost();
+  TestMapResult nested = TEST_STARTED;
+  auto ask = h.messageBox;
+  h.messageBox = [&, ask](const std::u16string& text, const std::u16string& caption, unsigned style) {
+    const int answer = ask(text, caption, style);
+    if (text == LoadStringFromTable(329)) nested = TestMap(Request()).result;
+    return answer;
+  };
+  InstallHost(h);
+  script.answers = {IDNO};
+  EXPECT_EQ(TestMap(Request()).result, TEST_NO_PROGRAM);
+  EXPECT_EQ(nested, TEST_IN_PROGRESS);
+  std::vector<std::u16string> shown;
+  for (const auto& m : script.messages) shown.push_back(m.text);
+  EXPECT_EQ(shown, (std::vector<std::u16string>{LoadStringFromTable(329), LoadStringFromTable(156),
+                                                LoadStringFromTable(157)}));
+  EXPECT_FALSE(TestInProgress());
+  // A failure wakes whoever waits for the test to end.
+  EXPECT_TRUE(WaitForTestToEnd(std::chrono::milliseconds(0)));
 }
 
 TEST(TestMapWithZEPH, RefusesWhileATestRunsAndLeavesTheFlagAlone) {

@@ -1,5 +1,6 @@
 // Runs the built tessaly-tool as a level designer's script would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -72,13 +73,13 @@ std::vector<uint8_t> LE16s(std::initializer_list<int> values) {
 TEST(Tool, HelpExplainsEachCommand) {
   const ToolRun run = RunTool({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* usage : {"maps WAD", "stats WAD MAP", "resave IN OUT"})
+  for (const char* usage : {"maps WAD", "stats WAD MAP", "resave [--nodes] IN OUT"})
     EXPECT_NE(run.out.find(usage), std::string::npos) << usage;
   EXPECT_TRUE(run.err.empty());
 
   const ToolRun one = RunTool({"resave", "--help"});
   EXPECT_EQ(one.status, 0);
-  EXPECT_NE(one.out.find("resave IN OUT"), std::string::npos);
+  EXPECT_NE(one.out.find("resave [--nodes] IN OUT"), std::string::npos);
 }
 
 TEST(Tool, MapsCountsAgreeWithLumpSizes) {
@@ -138,6 +139,9 @@ TEST(Tool, BadInputGivesOneLineNamingTheFileAndTheFault) {
                                                 {"SIDEDEFS", {}},
                                                 {"VERTEXES", {}}}));
   const fs::path out = dir / "out.wad";
+  // Saving over something that is not a file (as root, over /dev/null) is refused.
+  const fs::path fifo = dir / "fifo.wad";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     const fs::path& file;
@@ -158,6 +162,7 @@ TEST(Tool, BadInputGivesOneLineNamingTheFileAndTheFault) {
        dir / "no" / "such" / "dir.wad",
        43,
        1},
+      {{"resave", FreedoomWad("freedoom1.wad").string(), fifo.string()}, fifo, 43, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -172,6 +177,10 @@ TEST(Tool, BadInputGivesOneLineNamingTheFileAndTheFault) {
     }
   }
   EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_NE(RunTool({"resave", FreedoomWad("freedoom1.wad").string(), fifo.string()})
+                .err.find("a FIFO, not a regular file"),
+            std::string::npos);
 }
 
 TEST(Tool, WrongArgumentsAreUsageErrors) {

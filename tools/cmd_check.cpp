@@ -16,6 +16,7 @@
 #include "wad/map.h"
 #include "wad/wad.h"
 #include "wad/wadopts.h"
+#include "wad/wadsave.h"
 
 namespace tessaly::tool {
 
@@ -39,7 +40,8 @@ const COMMAND kCheckCommand = {
     "or all. Missing textures get the map's default textures from the wad's options file,\n"
     "else the editor's settings. Shared sidedefs get their own copies first, as the editor\n"
     "gives them. Maps that were not repaired keep their nodes; repaired ones need new\n"
-    "nodes: --nodes runs the editor's node builder on every map of OUT afterwards.",
+    "nodes: with --nodes the editor's node builder builds them for every map, on a copy,\n"
+    "before OUT is replaced (OUT receives the wad without new nodes when it fails).",
     RunCheckCommand};
 
 namespace {
@@ -225,11 +227,14 @@ int RunCheckCommand(const std::vector<std::string>& args) {
     }
   }
   if (a.fixing) {
-    if (!WriteWad(wad.get(), a.output)) {
-      ReportError(a.output, 43, "the wad cannot be written there");
+    if (a.nodes) {
+      // Built on a copy before OUT is replaced, so OUT is never left without a wad.
+      if (const int status = SaveWithNodes(wad.get(), a.output, MapNames(wad.get())); status != kExitOk)
+        return status;
+    } else if (const WADWRITERESULT written = WriteWadFile(wad.get(), a.output); !written.ok()) {
+      ReportError(a.output, 43, DescribeFileResult(written.file));
       return kExitBadInput;
     }
-    if (a.nodes && BuildNodesForWadFile(a.output) != kExitOk) return kExitBadInput;
   }
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return anyError ? kExitBadInput : kExitOk;

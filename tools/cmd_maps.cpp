@@ -10,6 +10,7 @@
 #include "foundation/text.h"
 #include "wad/map.h"
 #include "wad/wad.h"
+#include "wad/wadsave.h"
 
 namespace tessaly::tool {
 
@@ -25,10 +26,15 @@ const COMMAND kStatsCommand = {
     "prints its record counts, with the counts stored in the wad where they differ.",
     RunStatsCommand};
 const COMMAND kResaveCommand = {
-    "resave", "IN OUT",
+    "resave", "[--nodes] IN OUT",
     "Loads every map of IN for editing, writes each back into the wad as the editor saves\n"
     "it (the node lumps left empty for a node builder) and writes the whole wad to OUT,\n"
-    "which may be IN itself. Nothing is written when a map fails to load.",
+    "which may be IN itself. Nothing is written when a map fails to load, and OUT is\n"
+    "replaced only by a complete file: a symbolic link is followed to its file, and\n"
+    "anything but a regular file in OUT's place is refused. With --nodes the external\n"
+    "node builder of the editor's settings (or zdbsp from the path) builds each map's\n"
+    "nodes on a copy first; when it fails, or on Ctrl-C, OUT receives the wad without\n"
+    "new nodes (exit status 1, or 130 and 143 for SIGINT and SIGTERM).",
     RunResaveCommand};
 
 namespace {
@@ -124,7 +130,15 @@ int RunStatsCommand(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-int RunResaveCommand(const std::vector<std::string>& args) {
+int RunResaveCommand(const std::vector<std::string>& words) {
+  std::vector<std::string> args;
+  bool buildNodes = false;
+  for (const std::string& w : words) {
+    if (w == "--nodes")
+      buildNodes = true;
+    else
+      args.push_back(w);
+  }
   if (args.size() != 2) return UsageError("resave takes two arguments: IN OUT");
   WadPtr wad = OpenWadOrReport(args[0]);
   if (!wad) return kExitBadInput;
@@ -143,8 +157,10 @@ int RunResaveCommand(const std::vector<std::string>& args) {
       return kExitBadInput;
     }
   }
-  if (!WriteWad(wad.get(), args[1])) {
-    ReportError(args[1], 43, "the wad cannot be written there");
+  if (buildNodes) return SaveWithNodes(wad.get(), args[1], names);
+  const WADWRITERESULT written = WriteWadFile(wad.get(), args[1]);
+  if (!written.ok()) {
+    ReportError(args[1], 43, DescribeFileResult(written.file));
     return kExitBadInput;
   }
   std::printf("%s: %zu maps written\n", args[1].c_str(), names.size());

@@ -1,6 +1,10 @@
 // Game configurations for the tool ("-c DIR") and the node building of "resave --nodes".
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,12 +12,14 @@
 #include "config/mapconfig.h"
 #include "config/options.h"
 #include "external/nodebuilder.h"
+#include "external/nodejob.h"
 #include "foundation/config.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
 #include "wad/map.h"
 #include "wad/wad.h"
 #include "wad/wadopts.h"
+#include "wad/wadsave.h"
 
 namespace tessaly::tool {
 
@@ -33,23 +39,45 @@ NODEBUILDERSETTINGS LoadNodebuilderSettings() {
   return NodebuilderSettingsFromConfig(settings.get());
 }
 
-std::string NodebuilderFailure(int code, const PROCESSSTATUS& status, std::u16string_view map) {
-  switch (code) {
+std::string NodebuilderFailure(const NODEJOBRESULT& result, std::chrono::milliseconds limit) {
+  switch (result.code) {
     case NB_NO_SECTION:
     case NB_NO_BINARY:
     case NB_NO_ARGUMENTS:
       return U16ToUtf8(LoadStringFromTable(394)) +
              " (no \"nodebuilder\" program and arguments in tessaly.cfg, "
              "and no zdbsp on the path)";
-    case NB_CANNOT_START:
-      return U16ToUtf8(LoadStringFromTable(167));
-    case NB_TIMED_OUT:
-      return U16ToUtf8(NodebuilderTimeLimitText(kNodebuilderTimeLimit, map));
     default:
-      return U16ToUtf8(FormatMessage(LoadStringFromTable(status.end == ProcessEnd::Signalled ? 461 : 460),
-                                     {IntToU16(status.code), map}));
+      return U16ToUtf8(NodeJobFailureText(result, limit));
   }
 }
+
+volatile sig_atomic_t s_stopSignal = 0;
+void OnStopSignal(int signal) { s_stopSignal = signal; }
+
+// While it lives, SIGINT and SIGTERM are noted instead of ending the tool at once, so
+// that the node builder is stopped and the save finished first.
+class StopSignals {
+ public:
+  StopSignals() {
+    s_stopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, &oldInt_);
+    ::sigaction(SIGTERM, &sa, &oldTerm_);
+  }
+  ~StopSignals() {
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    ::sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
 
 }  // namespace
 
@@ -69,31 +97,53 @@ const CONFIG* GameConfigForWad(const fs::path& wadPath) {
   return GetDefaultMapConfig();
 }
 
-int BuildNodesForWadFile(const fs::path& wadPath) {
-  std::vector<std::u16string> maps;
-  {
-    WadPtr wad = OpenWadOrReport(wadPath);
-    if (!wad) return kExitBadInput;
-    IterateMapLumpNames(wad.get(), [&](const std::u16string& name) {
-      if (std::find(maps.begin(), maps.end(), name) == maps.end()) maps.push_back(name);
-    });
-  }
+int SaveWithNodes(WAD* wad, const fs::path& out, const std::vector<std::string>& maps) {
   const NODEBUILDERSETTINGS settings = LoadNodebuilderSettings();
-  for (const std::u16string& map : maps) {
-    PROCESSSTATUS status;
-    const int code = BuildNodesExternal(settings, wadPath, map, &status);
-    if (code != NB_OK) {
-      ReportError(wadPath, NodebuilderFailure(code, status, map));
-      return kExitBadInput;
-    }
-  }
-  // The builder must have left a wad behind that still reads.
-  if (WADOPENRESULT reread = OpenWad(wadPath); !reread) {
-    ReportError(wadPath, 4, std::string(WadFaultText(reread.fault)) + ", after the node builder ran");
+  std::vector<std::u16string> names;
+  for (const std::string& map : maps) names.push_back(AnsiToU16(map));
+
+  StopSignals signals;
+  StagedWadSave save;
+  const FILERESULT begun = save.Begin(wad, out);
+  if (!begun.ok()) {
+    ReportError(out, 43, DescribeFileResult(begun));
     return kExitBadInput;
   }
-  const std::string builder = U16ToUtf8(settings.binary);
-  std::printf("%s: nodes built for %zu maps by %s\n", wadPath.c_str(), maps.size(), builder.c_str());
+  if (s_stopSignal) {
+    save.Abandon();
+    ReportError(out, "stopped before the nodes were built; the file was left as it was");
+    return 128 + s_stopSignal;
+  }
+
+  NODEJOBRESULT result;
+  const NODEJOBLIMITS limits;
+  if (!names.empty()) {
+    std::unique_ptr<NodeBuildJob> job = NodeBuildJob::Start(save.BuildFile(), names, settings, limits);
+    while (!job->Wait(std::chrono::milliseconds(50)))
+      if (s_stopSignal) job->Cancel();
+    result = job->Result();
+  }
+  // Stopped: however the builder ended, the tool ends as the signal asked.
+  const int stoppedBy = result.code != NB_OK ? s_stopSignal : 0;
+
+  const WADWRITERESULT written = save.Finish(wad, result.code == NB_OK, names);
+  if (!written.ok()) {
+    ReportError(out, 43, DescribeFileResult(written.file));
+    return kExitBadInput;
+  }
+  std::printf("%s: %zu maps written\n", out.c_str(), maps.size());
+  if (result.code != NB_OK) {
+    ReportError(out, NodebuilderFailure(result, limits.timeLimit));
+    return stoppedBy ? 128 + stoppedBy : kExitBadInput;
+  }
+  if (written.nodes != NodesOutcome::Built) {
+    std::u16string all;
+    for (const std::u16string& n : names) all += (all.empty() ? u"" : u", ") + n;
+    ReportError(out, U16ToUtf8(NodebuilderUnusableText(all)));
+    return kExitBadInput;
+  }
+  std::printf("%s: nodes built for %zu maps by %s\n", out.c_str(), maps.size(),
+              U16ToUtf8(settings.binary).c_str());
   return kExitOk;
 }
 

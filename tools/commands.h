@@ -14,7 +14,8 @@
 
 namespace tessaly {
 struct CONFIG;
-}
+struct WAD;
+}  // namespace tessaly
 
 namespace tessaly::tool {
 
@@ -59,10 +60,12 @@ int LoadToolGameConfigs(const std::optional<std::filesystem::path>& directory);
 // "mapconfig" when that is loaded, else the default configuration; null when none is
 // loaded.
 const CONFIG* GameConfigForWad(const std::filesystem::path& wadPath);
-// Runs the configured external node builder (the editor's "nodebuilder" settings, or
-// its default) on every map of the wad file; kExitOk, or kExitBadInput after one
-// line naming the fault.
-int BuildNodesForWadFile(const std::filesystem::path& wadPath);
+// Writes the wad to `out` with the nodes of `maps` built by the configured external
+// node builder (the editor's "nodebuilder" settings, or its default) as a job that
+// SIGINT and SIGTERM cancel. kExitOk; kExitBadInput after one line naming the fault
+// (OUT then holds the wad without new nodes, or is unchanged when it could not be
+// written); 128 plus the signal's number when stopped.
+int SaveWithNodes(WAD* wad, const std::filesystem::path& out, const std::vector<std::string>& maps);
 // The flags the editor loads a map with under that configuration: 0x7F when it sets
 // "thingeffectnybble", 0x5F otherwise.
 unsigned EditingLoadFlags(const CONFIG* gameConfig);

@@ -65,13 +65,11 @@ void PrintHelp(FILE* out) {
       "      Reads the game configurations (*.cfg) from DIR instead of conf/map beside the\n"
       "      program or the installed share folder. Each wad's maps are loaded and written with\n"
       "      the configuration its options file names, else the default one.\n"
-      "  resave --nodes IN OUT\n"
-      "      After writing OUT, runs the external node builder of the editor's settings (or\n"
-      "      zdbsp from the path) on each of its maps.\n"
       "\n"
-      "Exit status: 0 on success; 1 when an input is missing, unreadable or damaged (one line on\n"
-      "standard error names the file and the fault), or when check finds errors; 2 for wrong\n"
-      "arguments.\n",
+      "Exit status: 0 on success; 1 when an input is missing, unreadable or damaged, or an\n"
+      "output cannot be written (one line on standard error names the file and the fault), or\n"
+      "when check finds errors; 2 for wrong arguments; 130 or 143 when stopped by SIGINT or\n"
+      "SIGTERM.\n",
       out);
 }
 
@@ -153,16 +151,9 @@ int main(int argc, char** argv) {
     PrintIndented(command->help, stdout);
     return kExitOk;
   }
-  bool buildNodes = false;
-  if (command == &kResaveCommand) {
-    auto nodes = std::find(args.begin(), args.end(), "--nodes");
-    if (nodes != args.end()) {
-      buildNodes = true;
-      args.erase(nodes);
-    }
-  }
-  if (!args.empty() && args[0].rfind("--", 0) != 0) s_commandWad = args[0];
-  int status = command->run(args);
-  if (status == kExitOk && buildNodes) status = tessaly::tool::BuildNodesForWadFile(args[1]);
-  return status;
+  // The wad whose game configuration the command uses: its first word that is no option.
+  auto first =
+      std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--", 0) != 0; });
+  if (first != args.end()) s_commandWad = *first;
+  return command->run(args);
 }

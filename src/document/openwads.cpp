@@ -15,6 +15,7 @@
 #include "foundation/text.h"
 #include "wad/map.h"
 #include "wad/wadopts.h"
+#include "wad/wadsave.h"
 
 namespace tessaly {
 
@@ -230,7 +231,9 @@ bool EnumOpenWads(OPENWADS& wads, const std::function<bool(int32_t id)>& callbac
   return true;
 }
 
-int SaveWadAs(OPENWADS& wads, int32_t id, const std::optional<fs::path>& path, const CONFIG* maps) {
+int SaveWadAs(OPENWADS& wads, int32_t id, const std::optional<fs::path>& path, const CONFIG* maps,
+              FILERESULT* failure) {
+  if (failure) *failure = {};
   auto* entry = FindEntry(wads, id);
   if (!entry) return SAVEWAD_NOT_REGISTERED;
   if (!path && !entry->path) return SAVEWAD_NO_PATH;
@@ -245,7 +248,10 @@ int SaveWadAs(OPENWADS& wads, int32_t id, const std::optional<fs::path>& path, c
   if (!entry) return SAVEWAD_NOT_REGISTERED;
   const NodeBuilderFn builder =
       maps ? ExternalNodeBuilder(NodebuilderSettingsFromConfig(wads.editorConfig)) : NodeBuilderFn();
-  if (!WriteWad(entry->wad.get(), target, maps, builder)) return SAVEWAD_WRITE_FAILED;
+  const WADWRITERESULT written = WriteWadFile(entry->wad.get(), target, maps, builder);
+  if (failure) *failure = written.file;
+  if (written.file.fault == FileFault::NotRegularFile) return SAVEWAD_NOT_A_FILE;
+  if (!written.ok()) return SAVEWAD_WRITE_FAILED;
   entry = FindEntry(wads, id);  // the node builder's messages may have let other code run
   if (!entry) return SAVEWAD_OK;
   if (path) entry->path = target;

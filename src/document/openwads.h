@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "foundation/config.h"
+#include "foundation/safefile.h"
 #include "wad/wad.h"
 
 namespace tessaly {
@@ -136,13 +137,16 @@ constexpr int SAVEWAD_NOT_REGISTERED = 2;
 constexpr int SAVEWAD_NO_PATH = 3;
 constexpr int SAVEWAD_FILE_IN_USE = 4;            // the file is open as another registered wad
 constexpr int SAVEWAD_MAPS_NOT_WRITTEN_BACK = 5;  // a map window could not write its map back
+constexpr int SAVEWAD_NOT_A_FILE = 6;             // the target exists and is not a regular file: refused
 // Writes the wad to `path` (none: its own path), running the external node builder of
-// the editor configuration on each map atom of `maps` (none: no node building). First
-// every map window of the wad is asked to write its map back; if one cannot, nothing
-// is written. The wad takes the new path and "modified" is cleared only after the
-// write succeeded; on failure both are unchanged.
+// the editor configuration on each map atom of `maps` (none: no node building) as
+// WriteWad does: the target is never missing, and a failed build leaves it holding the
+// wad without new nodes. First every map window of the wad is asked to write its map
+// back; if one cannot, nothing is written. The wad takes the new path and "modified"
+// is cleared only after the write succeeded; on failure both are unchanged and
+// `failure`, when given, says why (message 472 with DescribeFileResult).
 [[nodiscard]] int SaveWadAs(OPENWADS& wads, int32_t id, const std::optional<std::filesystem::path>& path,
-                            const CONFIG* maps);
+                            const CONFIG* maps, FILERESULT* failure = nullptr);
 [[nodiscard]] int SaveWad(OPENWADS& wads, int32_t id, const CONFIG* maps);
 
 // 0 after setting "modified"; 1 for an unregistered id.

@@ -4,6 +4,7 @@
 #include "foundation/host.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
+#include "wad/wadsave.h"
 
 namespace tessaly {
 
@@ -63,53 +64,51 @@ std::u16string NodebuilderTimeLimitText(std::chrono::milliseconds limit, std::u1
 int BuildNodesExternal(const NODEBUILDERSETTINGS& settings, const fs::path& wadPath,
                        std::u16string_view lumpName, PROCESSSTATUS* status, std::chrono::milliseconds limit) {
   if (status) *status = {};
-  if (!settings.present) return NB_NO_SECTION;
-  const std::u16string& binary = settings.binary;
-  if (binary.empty()) return NB_NO_BINARY;
-  const std::u16string& arguments = settings.arguments;
-  if (arguments.empty()) return NB_NO_ARGUMENTS;
+  NODEJOBLIMITS limits;
+  limits.timeLimit = limit;
+  std::unique_ptr<NodeBuildJob> job =
+      NodeBuildJob::Start(wadPath, {std::u16string(lumpName)}, settings, limits);
+  job->Wait();
+  const NODEJOBRESULT result = job->Result();
+  if (status) *status = result.status;
+  return result.code;
+}
 
-  const std::string stored = U16ToUtf8(binary);
-  std::optional<fs::path> program = ResolveProgram(fs::path(stored));
-  if (!program) return NB_CANNOT_START;
-
-  // The builder runs in its own folder, so a relative wad path would name another file.
-  std::error_code ec;
-  fs::path absoluteWad = fs::absolute(wadPath, ec);
-  if (ec) return NB_CANNOT_START;
-
-  std::vector<std::string> args{stored};
-  for (std::string& a : ExpandNodebuilderArguments(arguments, absoluteWad.native(), U16ToUtf8(lumpName)))
-    args.push_back(std::move(a));
-
-  pid_t pid = StartProcess(*program, args, program->parent_path());
-  if (pid < 0) return NB_CANNOT_START;
-  PROCESSSTATUS end = WaitForProcess(pid, limit);
-  if (end.end == ProcessEnd::StillRunning) {
-    StopProcessGroup(pid);
-    if (status) *status = end;
-    return NB_TIMED_OUT;
+std::u16string NodeJobFailureText(const NODEJOBRESULT& result, std::chrono::milliseconds limit) {
+  switch (result.code) {
+    case NB_OK:
+      return {};
+    case NB_TIMED_OUT:
+      return NodebuilderTimeLimitText(limit, result.map);
+    case NB_CANCELLED:
+      return FormatMessage(LoadStringFromTable(474), {result.map});
+    case NB_FAILED:
+      if (result.status.end == ProcessEnd::Exited)
+        return FormatMessage(LoadStringFromTable(460), {IntToU16(result.status.code), result.map});
+      if (result.status.end == ProcessEnd::Signalled)
+        return FormatMessage(LoadStringFromTable(461), {IntToU16(result.status.code), result.map});
+      return LoadStringFromTable(167);
+    default:
+      return LoadStringFromTable(167);
   }
-  if (status) *status = end;
-  return end.end == ProcessEnd::Exited && end.code == 0 ? NB_OK : NB_FAILED;
+}
+
+std::u16string NodebuilderUnusableText(std::u16string_view lumpName) {
+  return FormatMessage(LoadStringFromTable(473), {lumpName});
 }
 
 bool BuildNodesExternalFromConfig(const NODEBUILDERSETTINGS& settings, std::u16string_view lumpName,
                                   const fs::path& wadPath, std::chrono::milliseconds limit) {
-  PROCESSSTATUS status;
-  int rc = BuildNodesExternal(settings, wadPath, lumpName, &status, limit);
-  if (rc == NB_OK) return true;
-  if (rc == NB_TIMED_OUT) {
-    HostMessageBox(NodebuilderTimeLimitText(limit, lumpName), MB_OK | MB_ICONERROR);
-  } else if (rc == NB_FAILED && status.end == ProcessEnd::Exited) {
-    HostMessageBox(FormatMessage(LoadStringFromTable(460), {IntToU16(status.code), lumpName}),
-                   MB_OK | MB_ICONERROR);
-  } else if (rc == NB_FAILED && status.end == ProcessEnd::Signalled) {
-    HostMessageBox(FormatMessage(LoadStringFromTable(461), {IntToU16(status.code), lumpName}),
-                   MB_OK | MB_ICONERROR);
-  } else {
-    MessageBoxFromStringTable(167, MB_OK | MB_ICONERROR);
+  NODEJOBRESULT result;
+  result.map = lumpName;
+  result.code = BuildNodesExternal(settings, wadPath, lumpName, &result.status, limit);
+  if (result.code == NB_OK) {
+    // A builder that says it succeeded must still have left a wad holding the map.
+    if (BuiltWadIsUsable(wadPath, {std::u16string(lumpName)})) return true;
+    HostMessageBox(NodebuilderUnusableText(lumpName), MB_OK | MB_ICONERROR);
+    return false;
   }
+  HostMessageBox(NodeJobFailureText(result, limit), MB_OK | MB_ICONERROR);
   return false;
 }
 

@@ -46,7 +46,8 @@ std::vector<std::string> BuildTestArguments(const std::filesystem::path& tempWad
 
 // Starts the game with BuildTestArguments in the program's own folder and sets
 // g_bTesting. The process id; -1 (flag unchanged) when a test is already running or
-// the program cannot be started.
+// the program cannot be started. The game is ended when the program exits normally
+// (StopTestInProgress from an exit handler) or dies (a parent-death signal).
 pid_t TestMapWithZEPH(const std::filesystem::path& tempWad, std::string_view lumpName,
                       const std::filesystem::path& program,
                       const std::optional<std::filesystem::path>& resourceWad, const CONFIG* testingOptions,
@@ -56,9 +57,11 @@ pid_t TestMapWithZEPH(const std::filesystem::path& tempWad, std::string_view lum
 struct TESTTHREADDATA {
   pid_t process = -1;
   std::filesystem::path tempWad;
+  std::filesystem::path tempFolder;  // the private folder holding it, removed with it (may be empty)
 };
-// The waiting thread's body: waits for the game to end, deletes the temporary wad,
-// clears g_bTesting.
+// The waiting thread's body: waits until the game's whole process group has ended (a
+// launcher may start the game and exit), deletes the temporary wad and its folder,
+// reaps the game and clears g_bTesting.
 void TestThreadProc(TESTTHREADDATA data);
 
 // The choices a test is made with (the testing dialogue fills them in before).
@@ -90,14 +93,21 @@ struct TESTMAPOUTCOME {
   std::filesystem::path tempWad;  // the temporary wad, when started
 };
 
-// The test flow after the dialogue: refuses while a test runs, finds the game program
-// ("binary" of the game's options, offering to choose one), writes the wad with the
-// edited map into a new temporary wad (running the node builder when the wad's
-// options ask for it), starts the game on it and a thread that waits for it. Every
-// failure is shown and leaves no temporary file; the map and its wad are unchanged.
+// The test flow after the dialogue: refuses while a test runs (message 156, in every
+// case: the flag is taken first), finds the game program ("binary" of the game's
+// options, offering to choose one), writes the wad with the edited map as "twd.wad" in
+// a new private folder "twd..." of the temporary folder (running the node builder
+// there when the wad's options ask for it), starts the game on it and a thread that
+// waits for it. Every failure is shown, clears the flag (waking WaitForTestToEnd) and
+// leaves no temporary file; the map and its wad are unchanged.
 TESTMAPOUTCOME TestMap(const TESTMAPREQUEST& request);
 
 // Waits until no test is in progress, at most `limit`; true when none is.
 bool WaitForTestToEnd(std::chrono::milliseconds limit);
+
+// Ends a running test's game (its whole group: SIGTERM, SIGKILL after `grace`) and
+// waits for the waiting thread to remove the temporary wad; true when no test is in
+// progress afterwards. Called at exit; the editor may call it on its way out first.
+bool StopTestInProgress(std::chrono::milliseconds grace);
 
 }  // namespace tessaly

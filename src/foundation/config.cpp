@@ -764,7 +764,7 @@ CONFIGWRITERESULT ConfigWriteChecked(const CONFIG* section, const std::filesyste
   }
   const std::string bytes = ConfigSerialize(section);
   AtomicFileWriter out;
-  if (!out.Open(path)) {
+  if (!out.Open(path).ok()) {
     result.code = CONFIGWRITE_CANNOT_CREATE;
     return result;
   }
@@ -786,7 +786,7 @@ CONFIGWRITERESULT ConfigWriteChecked(const CONFIG* section, const std::filesyste
     result.offending = std::move(difference);
     return result;
   }
-  if (!out.Commit()) result.code = CONFIGWRITE_WRITE_FAILED;
+  if (!out.Commit().ok()) result.code = CONFIGWRITE_WRITE_FAILED;
   return result;
 }
 

@@ -296,37 +296,8 @@ bool EmitWad(const WAD* wad, Sink&& sink) {
 
 }  // namespace
 
-bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps,
-              const NodeBuilderFn& buildNodes) {
-  if (!wad || path.empty()) return false;
-  AtomicFileWriter out;
-  if (!out.Open(path)) return false;
-  // Gather small writes: a wad holds thousands of tiny lumps.
-  std::vector<uint8_t> pending;
-  pending.reserve(1 << 20);
-  auto sink = [&](const uint8_t* p, size_t n) {
-    if (pending.size() + n > pending.capacity()) {
-      if (!out.Write(pending.data(), pending.size())) return false;
-      pending.clear();
-      if (n >= pending.capacity()) return out.Write(p, n);
-    }
-    pending.insert(pending.end(), p, p + n);
-    return true;
-  };
-  if (!EmitWad(wad, sink)) return false;
-  if (!out.Write(pending.data(), pending.size())) return false;
-  if (!out.Commit()) return false;
-
-  if (maps && buildNodes) {
-    ConfigIterate(maps, [&](CONFIG& entry) { return buildNodes(out.target(), entry.name); });
-  }
-
-  WadPtr reread = OpenWad(out.target()).wad;
-  if (!reread) return false;
-  std::swap(wad->fd, reread->fd);
-  wad->lumps = std::move(reread->lumps);
-  std::memcpy(wad->identification, reread->identification, 4);
-  return true;
+bool EmitWadBytes(const WAD* wad, const std::function<bool(const uint8_t* data, size_t length)>& write) {
+  return wad && EmitWad(wad, write);
 }
 
 }  // namespace tessaly

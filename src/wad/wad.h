@@ -96,12 +96,20 @@ int32_t CreateLump(WAD* wad, std::string_view name, int32_t position);
 bool SetLumpName(WAD* wad, int32_t index, std::string_view name);
 bool DeleteMultipleLumps(WAD* wad, int32_t first, int32_t last);
 WadPtr DuplicateWadToMemory(const WAD* wad);  // null if a lump cannot be read
-// Writes the wad atomically to `path`, runs the node builder for each map atom of
-// `maps` (in iteration order; a failing build stops the builds but the wad stays
-// written), then rereads the directory from the new file. On failure the target and
-// the in-memory wad are unchanged, except that a failure after the file was replaced
-// leaves the wad reading from its old (still open) file.
+// Writes the wad safely to `path` (wad/wadsave.h tells how, WriteWadFile why it
+// failed): with a node builder and maps, the builder runs for each map atom of `maps`
+// (in iteration order; a failing build stops the builds) on a copy in a private folder,
+// and the target receives its result, or, when a build failed, the wad as written
+// without new nodes. Then the directory is reread from the new file. On failure the
+// target and the in-memory wad are unchanged, except that a failure after the file
+// was replaced (the folder could not be flushed) leaves the wad reading from its old
+// (still open) file.
 [[nodiscard]] bool WriteWad(WAD* wad, const std::filesystem::path& path, const CONFIG* maps = nullptr,
                             const NodeBuilderFn& buildNodes = nullptr);
+// The bytes WriteWad writes without a node builder, streamed to `write` in order
+// (header, data, directory); false when a lump cannot be read, the wad would exceed
+// kMaxWadBytes, or `write` fails.
+[[nodiscard]] bool EmitWadBytes(const WAD* wad,
+                                const std::function<bool(const uint8_t* data, size_t length)>& write);
 
 }  // namespace tessaly
