@@ -74,6 +74,16 @@ const StringTableEntry kStringTable[] = {
     {69, u"Decrease Thing Height"},
     {70, u" has been modified since it was last saved.\r\n\r\nDo you want to save the changes?"},
     {71, u"Snap to Grid"},
+    {72,
+     u"ZEPH Tessaly, a map editor for ZEPH.\n"
+     u"Copyright (C) the ZEPH Tessaly developers.\n\n"
+     u"ZEPH Tessaly is free software: you may share it and change it under the terms of the GNU General "
+     u"Public License as published by the Free Software Foundation, version 2 of the License or (at your "
+     u"choice) any later version.\n\n"
+     u"It is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY, without even the "
+     u"implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. The GNU General Public "
+     u"License gives the details.\n\n"
+     u"The maps you make with ZEPH Tessaly are yours: the licence covers the program, not its output."},
     {73, u"Gradient Floors"},
     {74, u"Gradient Ceilings"},
     {75, u"Gradient Brightnesses"},
@@ -145,6 +155,8 @@ const StringTableEntry kStringTable[] = {
     {145, u"Autoalign Textures"},
     {146, u"Fix Missing Textures"},
     {147, u"Kestrix"},
+    {148, u"Vessa"},
+    {149, u"Gorran"},
     {150, u"Easy"},
     {151, u"Normal"},
     {152, u"Hard"},
@@ -177,6 +189,7 @@ const StringTableEntry kStringTable[] = {
     {170, u"The IWAD could not be loaded."},
     {171, u"The specified lumpname is invalid."},
     {172, u"A map already exists with the specified name."},
+    {174, u"There are no available map lumpnames."},
     {175, u"[New Map]"},
     {176, u"Found %d match(es)."},
     {178, u"Remove Sector Interior"},
@@ -350,6 +363,7 @@ const StringTableEntry kStringTable[] = {
     {353, u"Insert"},
     {354, u"Select Tagging Dual"},
     {355, u"Save Into"},
+    {356, u"The wad already holds a map with this name. Do you want to replace it?"},
     {357, u"Test Map"},
     {358, u"Flip Horizontally"},
     {359, u"Flip Vertically"},
@@ -415,6 +429,9 @@ const StringTableEntry kStringTable[] = {
      u"The external nodebuilder did not leave a readable wad holding map %s. The wad has been saved without "
      u"new nodes."},
     {474, u"Node building was cancelled at map %s. The wad has been saved without new nodes."},
+    {480,
+     u"The wad could not be saved. It has been kept open with its changes, so that nothing is lost; "
+     u"save it somewhere else or try again."},
 };
 
 const size_t kStringTableSize = sizeof(kStringTable) / sizeof(kStringTable[0]);

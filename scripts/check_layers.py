@@ -34,6 +34,12 @@ PATH_LAYERS = [
     ("src/platform/", "ui"),
     ("src/frame/", "ui"),
     ("src/dialogs/", "ui"),
+    # The Qt-free units of the user interface: the frame's flows and tables, the dialogs' rules.
+    ("src/frame/commands", "ui_logic"),
+    ("src/frame/flows", "ui_logic"),
+    ("src/frame/placement", "ui_logic"),
+    ("src/dialogs/mapchoice", "ui_logic"),
+    ("src/dialogs/numbertext", "ui_logic"),
     ("app/", "app"),
     ("tools/", "tools"),
     ("tests/", "tests"),
@@ -49,7 +55,7 @@ PATH_LAYERS = [
 
 CORE = ["foundation", "wad", "config", "engine", "texture", "external", "document"]
 RENDER = ["render", "render_gl", "render_cairo"]
-SRC = CORE + RENDER + ["mapwindow", "ui"]
+SRC = CORE + RENDER + ["mapwindow", "ui_logic", "ui"]
 
 # Layer -> (layers it may include, system header families it may include).
 ALLOWED = {
@@ -64,6 +70,7 @@ ALLOWED = {
     "render_gl": (CORE + ["render", "render_gl"], ["gl"]),
     "render_cairo": (CORE + ["render", "render_cairo"], ["cairo"]),
     "mapwindow": (CORE + ["render", "mapwindow"], []),
+    "ui_logic": (CORE + ["render", "mapwindow", "ui_logic"], []),
     "ui": (SRC, ["qt", "gl", "cairo"]),
     "app": (SRC + ["app"], ["qt", "gl", "cairo"]),
     "tools": (CORE + ["render", "render_cairo", "mapwindow", "tools"], ["cairo"]),
@@ -159,6 +166,8 @@ def self_test():
         "src/render/gl/g.cpp": '#include <GL/gl.h>\n#include "render/r.h"\n',
         "src/mapwindow/widget/w.cpp": '#include <QWidget>\n#include "render/gl/g.h"\n',
         "src/mapwindow/m.cpp": '#include "render/gl/g.h"\n',
+        "src/frame/flows.cpp": '#include "frame/mainframe.h"\n#include <QWidget>\n#include "render/r.h"\n',
+        "src/frame/mainframe.h": '#include "frame/flows.h"\n',
         "tests/support/s.cpp": '#include "mapwindow/m.h"\n',
         "tests/ui/t.cpp": '#include "support/s.h"\n#include <QTest>\n',
         "tools/t.cpp": '#include "t.h"\n#include <cairo.h>\n#include <GL/gl.h>\n',
@@ -170,6 +179,8 @@ def self_test():
         "src/render/texture.cpp:1: layer 'texture' may not include \"engine/e.h\" of layer 'engine'",
         "src/render/r.cpp:2: layer 'render' may not include <GL/gl.h>",
         "src/mapwindow/m.cpp:1: layer 'mapwindow' may not include \"render/gl/g.h\" of layer 'render_gl'",
+        "src/frame/flows.cpp:1: layer 'ui_logic' may not include \"frame/mainframe.h\" of layer 'ui'",
+        "src/frame/flows.cpp:2: layer 'ui_logic' may not include <QWidget>",
         "tests/support/s.cpp:1: layer 'tests' may not include \"mapwindow/m.h\" of layer 'mapwindow'",
         "tools/t.cpp:3: layer 'tools' may not include <GL/gl.h>",
     ]

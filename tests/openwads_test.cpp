@@ -305,6 +305,12 @@ TEST_F(OpenWadsTest, SaveWadCodes) {
   EXPECT_EQ(SetWadNonMapModified(wads, untitled + 100), 1);
   EXPECT_EQ(SetWadNonMapModified(wads, untitled), 0);
   EXPECT_TRUE(WadIsModified(wads, untitled));
+  // Once the changes were declined, releasing the wad asks nothing.
+  EXPECT_EQ(ClearWadNonMapModified(wads, untitled + 100), 1);
+  EXPECT_EQ(ClearWadNonMapModified(wads, untitled), 0);
+  EXPECT_FALSE(WadIsModified(wads, untitled));
+  EXPECT_EQ(ReleaseWad(wads, untitled), 0);
+  EXPECT_TRUE(script.messages.empty());
 }
 
 TEST_F(OpenWadsTest, EnumOpenWadsVisitsInOrderOfOpeningAndSurvivesReleases) {

@@ -270,6 +270,13 @@ int SetWadNonMapModified(OPENWADS& wads, int32_t id) {
   return 0;
 }
 
+int ClearWadNonMapModified(OPENWADS& wads, int32_t id) {
+  auto* entry = FindEntry(wads, id);
+  if (!entry) return 1;
+  entry->modified = false;
+  return 0;
+}
+
 int DeleteMapFromOpenWad(OPENWADS& wads, int32_t id, std::u16string_view lumpName) {
   if (!FindEntry(wads, id)) return 1;
   if (wads.hooks.closeMapWindow) wads.hooks.closeMapWindow(id, lumpName);

@@ -151,6 +151,9 @@ constexpr int SAVEWAD_NOT_A_FILE = 6;             // the target exists and is no
 
 // 0 after setting "modified"; 1 for an unregistered id.
 int SetWadNonMapModified(OPENWADS& wads, int32_t id);
+// 0 after clearing "modified", once the person has chosen not to keep the changes made
+// outside the maps, so that releasing the wad asks nothing more; 1 for an unregistered id.
+int ClearWadNonMapModified(OPENWADS& wads, int32_t id);
 // Closes the map's window (without asking), deletes the map with the wad's game
 // configuration and sets "modified": 1 when the map is not in the wad (or the id is
 // unregistered), else 0.
