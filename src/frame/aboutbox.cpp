@@ -11,9 +11,15 @@
 
 #include "dialogs/dlgutil.h"
 
+// The frame's resources live in a static library, whose initialiser nothing else would
+// pull in.
+static void InitFrameResources() { Q_INIT_RESOURCE(frame); }
+
 namespace tessaly {
 
 QPixmap ProgramIconPixmap(int size) {
+  static const bool loaded = (InitFrameResources(), true);
+  (void)loaded;
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   QSvgRenderer renderer(QStringLiteral(":/frame/tessaly.svg"));

@@ -91,6 +91,9 @@ struct FRAMEPANELS {
 };
 
 struct FRAMECONTEXT {
+  explicit FRAMECONTEXT(OPENWADS& registry, CONFIG* config = nullptr)
+      : wads(registry), editorConfig(config) {}
+
   OPENWADS& wads;
   CONFIG* editorConfig = nullptr;  // not owned; may be null (then every setting is off)
   FRAMEWINDOWS windows;

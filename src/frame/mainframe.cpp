@@ -82,7 +82,7 @@ MainFrame::MainFrame(OPENWADS& wads, CONFIG* editorConfig, QWidget* parent)
     : QMainWindow(parent),
       wads_(wads),
       editorConfig_(editorConfig),
-      context_{wads, editorConfig, {}, {}, {}, {}, {}},
+      context_(wads, editorConfig),
       mdi_(new QMdiArea(this)),
       simpleStatus_(new QLabel(this)) {
   setObjectName(QStringLiteral("ZEPHTessalyFrame"));
