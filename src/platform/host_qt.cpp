@@ -71,8 +71,17 @@ std::optional<std::filesystem::path> RunFileDialog(QWidget* owner, const FileDia
   dialog.setFileMode(save || !request.mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.filter.empty())
     dialog.setNameFilters(QtNameFilters(request.filter).split(QStringLiteral(";;")));
-  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(Q(request.defaultExtension));
-  if (!request.initialName.empty()) dialog.selectFile(QString::fromStdString(request.initialName.string()));
+  // The default extension completes a name typed for saving; a file being opened exists
+  // with the name it has (on this system programs have no extension at all).
+  if (save && !request.defaultExtension.empty()) dialog.setDefaultSuffix(Q(request.defaultExtension));
+  if (!request.initialName.empty()) {
+    const QString initial = QFile::decodeName(request.initialName.c_str());
+    std::error_code ec;
+    if (std::filesystem::is_directory(request.initialName, ec))
+      dialog.setDirectory(initial);
+    else
+      dialog.selectFile(initial);
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return std::filesystem::path(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
 }
