@@ -164,6 +164,12 @@ bool NewMapFlow(FRAMECONTEXT& frame) {
   data.wad = -1;
   if (!frame.dialogs.newMap || !frame.dialogs.newMap(data) || !data.gameConfig) return false;
 
+  // The dialog checks the name; checked again here because writing the empty map over an
+  // existing one would lose that map.
+  if (const int message = CheckNewMapName(frame.wads, data.wad, data.lumpName); message != 0) {
+    MessageBoxFromStringTable(message, MB_ICONERROR);
+    return false;
+  }
   const std::string lump = U16ToAnsi(std::u16string_view(data.lumpName).substr(0, 8));
   MapPtr map = AllocateMapStructure();
   int32_t wadId = data.wad;
@@ -218,7 +224,7 @@ WadChangesAnswer AskAboutWadChanges(FRAMECONTEXT& frame, int32_t wadId) {
   const int result =
       target ? SaveWadAs(frame.wads, wadId, *target, nullptr) : SaveWad(frame.wads, wadId, nullptr);
   if (result != SAVEWAD_OK) {
-    MessageBoxFromStringTable(480, MB_ICONERROR);
+    MessageBoxFromStringTable(result == SAVEWAD_FILE_IN_USE ? 464 : 480, MB_ICONERROR);
     return WadChangesAnswer::SaveFailed;
   }
   const std::optional<fs::path> saved = GetWadPath(frame.wads, wadId);

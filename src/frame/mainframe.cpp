@@ -544,6 +544,11 @@ void MainFrame::showWithPlacement(int32_t showCommand, const std::vector<FRAMERE
   if (placement.restored) {
     const FRAMERECT r = ClampRectOntoScreens(*placement.restored, screens);
     setGeometry(r.x, r.y, r.width, r.height);
+  } else if (!screens.empty()) {
+    // Nothing stored: three quarters of the first screen, in its middle.
+    const FRAMERECT& s = screens.front();
+    const int w = s.width * 3 / 4, h = s.height * 3 / 4;
+    setGeometry(s.x + (s.width - w) / 2, s.y + (s.height - h) / 2, w, h);
   }
   switch (placement.showCommand) {
     case SW_SHOWMAXIMIZED:

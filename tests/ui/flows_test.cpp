@@ -298,6 +298,18 @@ TEST_F(FrameFlows, NewMapGoesIntoANewWadOrIntoAnOpenOneWithAReferenceForItsWindo
   windows.Close(windows.open[2].id);
   EXPECT_EQ(GetWadReferenceCount(wads, id), before);
 
+  // A name the open wad holds already is refused, whatever the dialog let through: the
+  // empty map would replace that map.
+  script.messages.clear();
+  answers.push_back({doom2, u"MAP02", id});
+  EXPECT_FALSE(NewMapFlow(frame));
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].text, LoadStringFromTable(172));
+  EXPECT_EQ(GetWadReferenceCount(wads, id), before);
+  MapPtr kept = AllocateMapStructure();
+  ASSERT_EQ(MapLoad(wads, kept.get(), id, "MAP02", MLF_EDIT), MAPLOAD_OK);
+  EXPECT_EQ(kept->iLinedefs, test::LoadFreedoomMap("freedoom2.wad", "MAP02")->iLinedefs);
+
   frame.dialogs.newMap = [](NEWMAPDLGDATA&) { return false; };
   EXPECT_FALSE(NewMapFlow(frame));
   EXPECT_EQ(windows.open.size(), 2u);

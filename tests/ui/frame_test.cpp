@@ -402,6 +402,12 @@ TEST_F(Frame, TheFrameStartsAsItWasLeftOnTheScreensThereAreNow) {
   restored.showWithPlacement(SW_SHOWNORMAL, {{0, 0, 1280, 1024}});
   EXPECT_TRUE(restored.isMaximized());
   EXPECT_EQ(restored.normalRect(), (FRAMERECT{640, 120, 640, 480})) << "brought back onto the one screen";
+
+  ConfigSetInteger(g_lpcfgMain.get(), u"rememberwindowpos", 0);
+  MainFrame fresh(wads, g_lpcfgMain.get());
+  fresh.showWithPlacement(SW_SHOWNORMAL, {{0, 0, 1280, 1024}});
+  EXPECT_FALSE(fresh.isMaximized());
+  EXPECT_EQ(fresh.normalRect(), (FRAMERECT{160, 128, 960, 768})) << "nothing stored: a good size, centred";
 }
 
 }  // namespace
