@@ -149,6 +149,11 @@ void InstallQtHost(HostOwnerFn ownerFn) {
     const QByteArray bytes = data->data(name);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
   };
+  host.hasClipboard = [](const std::string& format) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasFormat(QString::fromStdString(format));
+  };
   host.openUrl = [](const std::u16string& url) { return QDesktopServices::openUrl(QUrl(Q(url))); };
   host.beep = [] { QApplication::beep(); };
   host.quit = [](int code) { QCoreApplication::exit(code); };

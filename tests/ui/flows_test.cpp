@@ -114,7 +114,7 @@ class FrameFlows : public ::testing::Test {
     };
     frame.endProgram = [this] {
       ++ended;
-      ConfigWrite(g_lpcfgMain.get(), env.File());  // what the program does once its loop ends
+      EXPECT_EQ(ConfigWrite(g_lpcfgMain.get(), env.File()), 0);  // what the program does once its loop ends
     };
   }
   void TearDown() override {

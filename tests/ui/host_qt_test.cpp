@@ -136,8 +136,11 @@ TEST(QtHost, TheClipboardKeepsOurFormatsApart) {
   EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("ZEPH Tessaly Prefab"));
   EXPECT_EQ(CurrentHost().getClipboard("ZEPH Tessaly Prefab"), prefab);
   EXPECT_EQ(CurrentHost().getClipboard("ZEPH Tessaly Preset"), std::nullopt);
+  EXPECT_TRUE(HostClipboardHasFormat("ZEPH Tessaly Prefab"));
+  EXPECT_FALSE(HostClipboardHasFormat("ZEPH Tessaly Preset"));
   QGuiApplication::clipboard()->setText("plain text from elsewhere");
   EXPECT_EQ(CurrentHost().getClipboard("ZEPH Tessaly Prefab"), std::nullopt);
+  EXPECT_FALSE(HostClipboardHasFormat("ZEPH Tessaly Prefab"));
 }
 
 }  // namespace
