@@ -148,6 +148,7 @@ MainFrame::MainFrame(OPENWADS& wads, CONFIG* editorConfig, QWidget* parent)
 
   updateMenuBar();
   statusBarNoWindow();
+  mdi_->setFocus();
 }
 
 MainFrame::~MainFrame() {
