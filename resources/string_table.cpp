@@ -430,7 +430,7 @@ const StringTableEntry kStringTable[] = {
      u"new nodes."},
     {474, u"Node building was cancelled at map %s. The wad has been saved without new nodes."},
     {480,
-     u"The wad could not be saved. It has been kept open with its changes, so that nothing is lost; "
+     u"The wad could not be saved: %s. It has been kept open with its changes, so that nothing is lost; "
      u"save it somewhere else or try again."},
 };
 

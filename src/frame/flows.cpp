@@ -7,6 +7,7 @@
 #include "foundation/host.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safefile.h"
 #include "foundation/text.h"
 #include "frame/commands.h"
 #include "wad/wadopts.h"
@@ -221,10 +222,18 @@ WadChangesAnswer AskAboutWadChanges(FRAMECONTEXT& frame, int32_t wadId) {
     target = HostSaveFile(WadFileRequest());
     if (!target || target->empty()) return WadChangesAnswer::Cancelled;
   }
-  const int result =
-      target ? SaveWadAs(frame.wads, wadId, *target, nullptr) : SaveWad(frame.wads, wadId, nullptr);
+  FILERESULT failure;
+  const int result = SaveWadAs(frame.wads, wadId, target, nullptr, &failure);
+  if (result == SAVEWAD_FILE_IN_USE) {
+    MessageBoxFromStringTable(464, MB_ICONERROR);
+    return WadChangesAnswer::SaveFailed;
+  }
   if (result != SAVEWAD_OK) {
-    MessageBoxFromStringTable(result == SAVEWAD_FILE_IN_USE ? 464 : 480, MB_ICONERROR);
+    std::u16string reason = Utf8ToU16(DescribeFileResult(failure));
+    if (reason.empty())
+      reason = result == SAVEWAD_MAPS_NOT_WRITTEN_BACK ? u"a map window could not write its map into it"
+                                                       : u"it could not be written";
+    HostMessageBox(FormatMessage(LoadStringFromTable(480), {reason}), MB_ICONERROR);
     return WadChangesAnswer::SaveFailed;
   }
   const std::optional<fs::path> saved = GetWadPath(frame.wads, wadId);

@@ -11,6 +11,7 @@
 #include "document/openwads.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safefile.h"
 #include "foundation/text.h"
 #include "support/external_support.h"
 #include "support/fixtures.h"
@@ -365,7 +366,9 @@ TEST_F(FrameExit, AFailedSaveStopsTheExitAndLosesNothing) {
   EXPECT_FALSE(CloseFrame(frame));
   fs::rename(moved, dir.path);
   ASSERT_EQ(script.messages.size(), 2u);
-  EXPECT_EQ(script.messages[1].text, LoadStringFromTable(480));
+  const std::u16string reason = Utf8ToU16(DescribeFileResult({FileFault::CannotCreate, ENOENT, 0}));
+  EXPECT_EQ(script.messages[1].text, FormatMessage(LoadStringFromTable(480), {reason})) << "it says why";
+  EXPECT_EQ(script.messages[1].style, MB_ICONERROR);
   EXPECT_EQ(windows.closeAllCalls, 0);
   EXPECT_EQ(windows.open.size(), 1u);
   EXPECT_TRUE(WadIsModified(wads, id)) << "the changes are still there to be saved";
