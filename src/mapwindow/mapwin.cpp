@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "mapwindow/mapwin_mouse.h"
-#include "mapwindow/mapwin_select_marks.h"
 #include "mapwindow/mapwin_selection.h"
 
 namespace tessaly {
@@ -188,7 +187,7 @@ int UndoTopLabel(const MAPWINDATA& window) {
 
 void AfterRecordsRestored(MAPWINDATA& window) {
   ClearHighlightBruteForce(window);
-  SyncListsWithMarks(window);
+  RebuildSelection(window);
   window.undo.selectionMustBeRebuilt = false;
   RequestRedraw(window);
 }

@@ -315,7 +315,7 @@ void RollBackUndoFrame(MAPWINDATA& window);
 // The top undo frame's caption, or 0 without an undo stack.
 int UndoTopLabel(const MAPWINDATA& window);
 // After anything restored or renumbered records behind the lists: highlighted bytes
-// cleared, the lists rebuilt from the selected marks.
+// cleared, the lists rebuilt from the selected marks and corrected for the mode.
 void AfterRecordsRestored(MAPWINDATA& window);
 
 // The parameters of one plan-view frame of the window: mode, operation, view, selection,

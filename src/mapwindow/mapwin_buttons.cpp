@@ -460,6 +460,8 @@ bool ShowSelectionProperties(MAPWINDATA& window, bool withUndo) {
       WithdrawUndoFrame(window);
     }
   }
+  // The sheet may have given sidedefs other sectors.
+  if (confirmed) RefreshHighlight(window);
   RequestRedraw(window);
   return confirmed;
 }

@@ -7,6 +7,7 @@
 #include "engine/things.h"
 #include "mapwindow/mapwin_internal.h"
 #include "mapwindow/mapwin_mouse.h"
+#include "mapwindow/mapwin_select_marks.h"
 #include "mapwindow/mapwin_selection.h"
 
 namespace tessaly {
@@ -19,6 +20,8 @@ constexpr uint32_t kDrawStatusParts = SBP_SECTORS | SBP_LINEDEFS | SBP_SIDEDEFS 
 // DrawToNewVertex answered (0: the drawing is complete).
 int DrawClick(MAPWINDATA& window, int32_t x, int32_t y) {
   const int result = DrawToNewVertex(*window.map, window.drawop, window.mapOptions, x, y, window.autostitch);
+  // A split linedef's new half inherits the selected mark.
+  SyncListsWithMarks(window);
   return window.drawop.refused ? -1 : result;
 }
 
@@ -179,6 +182,7 @@ void InsertPolygonalSector(MAPWINDATA& window, int32_t x, int32_t y) {
                                     window.drawop, window.mapOptions, window.skyFlat, request.snap, v.gridX,
                                     v.gridY, v.gridOffsetX, v.gridOffsetY, window.settings.draw);
   }
+  SyncListsWithMarks(window);
   if (!created) {
     WithdrawUndoFrame(window);
     Beep(window);
@@ -197,6 +201,7 @@ void InsertPolygonalSector(MAPWINDATA& window, int32_t x, int32_t y) {
     }
   }
   CompleteUndoableAction(window);
+  RefreshHighlight(window);
   RequestRedraw(window);
   NotifyStatusBar(window, kDrawStatusParts);
 }

@@ -131,6 +131,13 @@ void ClearHighlightBruteForce(MAPWINDATA& window) {
   window.highlight = {};
 }
 
+void RefreshHighlight(MAPWINDATA& window) {
+  const bool had = window.highlight.kind != OBJ_NONE;
+  ClearHighlightBruteForce(window);
+  if (had) RequestRedraw(window);
+  if (window.operation == OP_NONE) UpdateHighlight(window, window.mouseX, window.mouseY);
+}
+
 void RequiredSnapping(const MAPWINDATA& window, uint8_t flags, int32_t& x, int32_t& y) {
   const MAP& map = *window.map;
   const MAPVIEW& view = window.view;

@@ -44,6 +44,9 @@ bool UpdateHighlight(MAPWINDATA& window, int32_t x, int32_t y);
 void ClearHighlight(MAPWINDATA& window);
 // Clears every highlighted byte of the map and the highlight.
 void ClearHighlightBruteForce(MAPWINDATA& window);
+// After the map changed under the highlight (a sector's linedefs may be others now): every
+// highlighted byte cleared, and the highlight found again when no operation runs.
+void RefreshHighlight(MAPWINDATA& window);
 
 // ---------------------------------------------------------------------------------
 // Snapping.

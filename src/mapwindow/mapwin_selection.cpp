@@ -549,6 +549,7 @@ int32_t FindThroughWindow(MAPWINDATA& window, int32_t kind, Search&& search) {
   }
   SelectObjects(window, kind, added);
   DeselectObjects(window, kind, removed);
+  RefreshHighlight(window);  // a replaced sidedef or sector number moves what a sector shows
   RequestRedraw(window);
   NotifyInfoBar(window);
   return found;

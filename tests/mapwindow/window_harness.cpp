@@ -47,7 +47,9 @@ std::vector<std::string> CheckWindow(const MAPWINDATA& window) {
 
   // The highlight.
   const MAPOBJREF& h = window.highlight;
-  if (op != OP_NONE && h.kind != OBJ_NONE) faults.push_back("a highlight outside OP_NONE");
+  // A pan carries the map under the mouse with it, and the highlight along.
+  if (op != OP_NONE && op != OP_PAN && h.kind != OBJ_NONE)
+    faults.push_back("a highlight while an operation runs");
   auto expectHighlight = [&](const char* name, int32_t i, uint8_t byte, bool expected) {
     if ((byte != 0) != expected)
       faults.push_back(std::string(name) + " " + std::to_string(i) + (expected ? " not" : "") +
