@@ -652,5 +652,46 @@ TEST_F(Map12, IntersectSectorAgreesWithTheHalfLineMethodInsideSectors) {
   RecordProperty("intersect_wrong", intersectWrong);
 }
 
+// The sector look-up skips linedefs whose box lies farther than the best so far; the
+// answer must stay the facing side of the exactly nearest linedef, lowest index on a tie.
+TEST_F(Map12, IntersectSectorIsTheFacingSideOfTheExactlyNearestLinedef) {
+  const MAP& map = *map_;
+  std::mt19937 rng(11);
+  auto reference = [&](double x, double y, bool integer) {
+    int32_t best = -1;
+    double bestDistance = 0;
+    for (int32_t l = 0; l < map.iLinedefs; ++l) {
+      const VERTEX& a = map.vertices[map.linedefs[l].v1];
+      const VERTEX& b = map.vertices[map.linedefs[l].v2];
+      double qx, qy;
+      nearest_point_on_line(a.x, a.y, b.x, b.y, x, y, qx, qy);
+      const double d = std::hypot(x - qx, y - qy);
+      if (best < 0 || d < bestDistance) {
+        best = l;
+        bestDistance = d;
+      }
+    }
+    const VERTEX& a = map.vertices[map.linedefs[best].v1];
+    const VERTEX& b = map.vertices[map.linedefs[best].v2];
+    const bool front = integer ? side_of_lineii(a.x, a.y, b.x, b.y, int32_t(x), int32_t(y)) < 0
+                               : side_of_lineff(a.x, a.y, b.x, b.y, x, y) < 0;
+    const uint16_t sd = front ? map.linedefs[best].s1 : map.linedefs[best].s2;
+    if (!SidedefExists(map, sd)) return -1;
+    const int32_t sector = map.sidedefs[sd].sector;
+    return sector >= 0 && sector < map.iSectors ? sector : -1;
+  };
+  for (int i = 0; i < 400; ++i) {
+    // Half the points close to a vertex, where several linedefs are nearly as near.
+    Point p = RandomPoint(rng, 0);
+    if (i % 2) {
+      const VERTEX& v = map.vertices[rng() % map.iVertices];
+      p = {v.x + static_cast<int32_t>(rng() % 7) - 3, v.y + static_cast<int32_t>(rng() % 7) - 3};
+    }
+    SCOPED_TRACE(testing::Message() << "point " << p.x << "," << p.y);
+    ASSERT_EQ(IntersectSector(p.x, p.y, map), reference(p.x, p.y, true));
+    ASSERT_EQ(IntersectSectorFloat(p.x + 0.3, p.y - 0.6, map), reference(p.x + 0.3, p.y - 0.6, false));
+  }
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -366,6 +366,12 @@ int32_t SectorFromNearestLinedef(const MAP& map, double x, double y, MOGPREDICAT
     // by it cannot wrap round.
     if (!point_near_line(a.x, a.y, b.x, b.y, x, y, 2147483640.0)) continue;
     if (predicate && !predicate(map, l, data)) continue;
+    // The nearest point lies in the linedef's box, so a box farther away than the best
+    // (with a margin for rounding) cannot hold a nearer one. This keeps a look-up under
+    // the mouse cheap on large maps without changing any answer.
+    const double bx = std::max({double(std::min(a.x, b.x)) - x, 0.0, x - double(std::max(a.x, b.x))});
+    const double by = std::max({double(std::min(a.y, b.y)) - y, 0.0, y - double(std::max(a.y, b.y))});
+    if (bx * bx + by * by > best * best * (1 + 1e-9)) continue;
     const double d = ExactLinedefPointDistance(map, l, x, y);
     if (d < best) {
       best = d;

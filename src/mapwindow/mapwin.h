@@ -254,6 +254,8 @@ struct MAPWINDATA {
   bool panByKey = false;
   int32_t wheelRemainder = 0;                // wheel delta not yet a whole step
   int32_t dragOffsetX = 0, dragOffsetY = 0;  // how far the drag in progress has moved its objects
+  // Grids for what lies under the mouse, made again whenever the map's revision moved.
+  MogPtr pointerVertexGrid, pointerLinedefGrid;
 
   MAPWINDATA() = default;
   MAPWINDATA(const MAPWINDATA&) = delete;  // the undo state points at the map

@@ -366,6 +366,20 @@ void FocusOut(MAPWINDATA& window) {
   LoseMouseGrab(window);
 }
 
+void MenuLoopBegins(MAPWINDATA& window) {
+  if (window.operation != OP_PASTE) CancelCurrentOperation(window);
+}
+
+void MenuLoopEnds(MAPWINDATA& window, int32_t x, int32_t y, bool mouseInWindow) {
+  window.mouseX = ClampToInt16(x);
+  window.mouseY = ClampToInt16(y);
+  window.mouseInWindow = mouseInWindow;
+  if (window.operation == OP_NONE)
+    UpdateHighlight(window, window.mouseX, window.mouseY);
+  else if (!mouseInWindow)
+    ClearHighlight(window);
+}
+
 void StartPan(MAPWINDATA& window, bool byKey) {
   CancelCurrentOperation(window);
   window.operation = OP_PAN;

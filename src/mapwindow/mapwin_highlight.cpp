@@ -42,7 +42,18 @@ void SetHighlightMarks(MAP& map, const MAPOBJREF& object, uint8_t value) {
 
 }  // namespace
 
-MAPOBJREF ChooseHighlight(const MAPWINDATA& window, int32_t px, int32_t py) {
+namespace {
+
+// The window's grid of vertices or linedefs for the mouse's queries, made again when the
+// map has changed since it was made (a grid's answers are the full scan's).
+const MOG* PointerGrid(MogPtr& grid, const MAP& map, bool linedefs) {
+  if (!grid || !MOGIsCurrent(*grid, map)) grid = linedefs ? CreateLinedefMOG(map) : CreateVertexMOG(map);
+  return grid.get();
+}
+
+}  // namespace
+
+MAPOBJREF ChooseHighlight(MAPWINDATA& window, int32_t px, int32_t py) {
   const int32_t mode = window.editMode;
   if (px < 0 || py < 0 || !window.mouseInWindow || mode == EM_MOVE) return {};
   const MAP& map = *window.map;
@@ -56,7 +67,7 @@ MAPOBJREF ChooseHighlight(const MAPWINDATA& window, int32_t px, int32_t py) {
 
   int32_t line = -1, dl = kNoLinedefDistance;
   if (lineCandidate || sectorCandidate) {
-    line = NearestLinedef(map, nullptr, x, y, &dl);
+    line = NearestLinedef(map, PointerGrid(window.pointerLinedefGrid, map, true), x, y, &dl);
     if (line < 0) lineCandidate = sectorCandidate = false;
   }
   int32_t thing = -1, dt = kNoVertexDistance;
@@ -66,21 +77,19 @@ MAPOBJREF ChooseHighlight(const MAPWINDATA& window, int32_t px, int32_t py) {
   }
   int32_t vertex = -1, dv = kNoVertexDistance;
   if (vertexCandidate) {
-    vertex = NearestVertex(map, nullptr, x, y, &dv);
+    vertex = NearestVertex(map, PointerGrid(window.pointerVertexGrid, map, false), x, y, &dv);
     vertexCandidate = vertex >= 0;
   }
+
+  if (vertexCandidate && dv * zoom <= kVertexWinsPixels) lineCandidate = sectorCandidate = false;
+  // A linedef within reach hides the sector around it; only when none is does it matter
+  // whether the mouse is inside a sector at all (the costly question, so asked last).
+  if (lineCandidate && sectorCandidate && dl * zoom <= kNearPixels) sectorCandidate = false;
   int32_t sector = -1;
   if (sectorCandidate) {
     sector = IntersectSector(x, y, map);
     sectorCandidate = sector >= 0;
-  }
-
-  if (vertexCandidate && dv * zoom <= kVertexWinsPixels) lineCandidate = sectorCandidate = false;
-  if (lineCandidate && sectorCandidate) {
-    if (dl * zoom <= kNearPixels)
-      sectorCandidate = false;
-    else
-      lineCandidate = false;
+    if (sectorCandidate) lineCandidate = false;
   }
 
   // On equal distances a thing beats a vertex, which beats a linedef.

@@ -36,7 +36,8 @@ constexpr uint32_t MBUTTON_MIDDLE = 0x4;
 
 // What would be highlighted with the mouse at the client point (see the .cpp for the
 // rules and distances); none in move mode, outside the window or for a negative point.
-MAPOBJREF ChooseHighlight(const MAPWINDATA& window, int32_t x, int32_t y);
+// Refreshes the window's look-up grids when the map has changed.
+MAPOBJREF ChooseHighlight(MAPWINDATA& window, int32_t x, int32_t y);
 // Makes ChooseHighlight's answer the highlight, moving the highlighted marks; true when it
 // changed (a redraw is then requested and the info bar told).
 bool UpdateHighlight(MAPWINDATA& window, int32_t x, int32_t y);
@@ -81,6 +82,12 @@ void LoseMouseGrab(MAPWINDATA& window);
 // The window lost the focus: key scrolling stops, a quick-move pan ends, a lost grab ends
 // its operation.
 void FocusOut(MAPWINDATA& window);
+
+// A menu of the frame opens (the operation in progress is cancelled, except a paste that
+// still follows the mouse) and closes again (the mouse is where the widget says, and the
+// highlight follows it).
+void MenuLoopBegins(MAPWINDATA& window);
+void MenuLoopEnds(MAPWINDATA& window, int32_t x, int32_t y, bool mouseInWindow);
 
 // A key press (a shifted key code) handled by the window itself; false when the key is
 // not one of its own (it goes to the menus). Auto-repeated presses do not restart a

@@ -528,6 +528,23 @@ TEST(Operations, RotateToMouseTurnsTheSelectedThings) {
   EXPECT_EQ(test::TopLabel(*w), 122);
 }
 
+TEST(Operations, AMenuCancelsTheOperationExceptAPaste) {
+  test::TwoRoomsFixture f;
+  test::Window w(std::move(f.map));
+  w.DoubleClick(192, 128);
+  ASSERT_EQ(w->operation, OP_DRAW);
+  MenuLoopBegins(*w);
+  EXPECT_EQ(w->operation, OP_NONE);
+  EXPECT_EQ(w.map().iVertices, 6);
+  MenuLoopEnds(*w, w.PixelX(32), w.PixelY(64), true);
+  EXPECT_EQ(w->highlight, (MAPOBJREF{OBJ_LINEDEF, 1}));
+  AddObjectToSelection(*w, OBJ_SECTOR, 0);
+  ASSERT_EQ(BeginPasteOperation(*w, CreatePrefabFromSelection(w.map())), PrefabStatus::Ok);
+  MenuLoopBegins(*w);
+  EXPECT_EQ(w->operation, OP_PASTE);
+  EXPECT_TRUE(test::WindowIsConsistent(*w));
+}
+
 TEST(Operations, TwoWindowsKeepTheirOwnState) {
   test::TwoRoomsFixture f1, f2;
   test::Window a(std::move(f1.map)), b(std::move(f2.map));
