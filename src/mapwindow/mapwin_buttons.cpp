@@ -363,6 +363,9 @@ void LoseMouseGrab(MAPWINDATA& window) {
 void FocusOut(MAPWINDATA& window) {
   window.keyScroll = 0;
   if (window.operation == OP_PAN && window.panByKey) EndPan(window);
+  // A quick drag follows the mouse until a button is released; that release cannot
+  // come to a window without the focus, so the drop happens now.
+  if (window.operation == OP_DRAG && !window.operationButton) EndDragOperation(window);
   LoseMouseGrab(window);
 }
 

@@ -79,8 +79,8 @@ void MouseLeave(MAPWINDATA& window);
 // lost): the operation ends as that release would end it, without opening a menu or a
 // dialogue.
 void LoseMouseGrab(MAPWINDATA& window);
-// The window lost the focus: key scrolling stops, a quick-move pan ends, a lost grab ends
-// its operation.
+// The window lost the focus: key scrolling stops, a quick-move pan ends, a quick drag is
+// dropped, a lost grab ends its operation.
 void FocusOut(MAPWINDATA& window);
 
 // A menu of the frame opens (the operation in progress is cancelled, except a paste that

@@ -267,6 +267,13 @@ const std::vector<Sequence>& Sequences() {
          EXPECT_EQ(w.map().vertices[1].y, 96);
          EXPECT_EQ(w->selection.linedefs.items, std::vector<int32_t>{1});
        }},
+      {"AQuickDragIsDroppedWhenTheWindowLosesTheFocus",
+       SelectTopWall,
+       {{"hover", Move(40, 150), OP_NONE, 0, false},
+        {"quickdrag key", Key('M', kCtrl), OP_DRAG, 50, false},
+        {"move without buttons", Move(40, 182), OP_DRAG, 50, false},
+        {"focus out", [](test::Window& w) { w.Send(FocusOutEvent()); }, OP_NONE, 50, false}},
+       [](test::Window& w) { EXPECT_EQ(w.map().vertices[1].y, 96); }},
   };
   return sequences;
 }
@@ -389,6 +396,9 @@ void FillVertices(MAP& map) {
 TEST(Operations, ARefusedFirstClickKeepsTheInsertionArmedAndBeeps) {
   test::TwoRoomsFixture f;
   test::Window w(std::move(f.map));
+  w.DragFromTo(32, 64, 32, 96);
+  Undo(w);  // something to redo
+  w->modified = false;
   w.Send(KeyDownEvent(kVkInsert));
   FillVertices(w.map());
   w.Click(192, 128);
@@ -396,6 +406,7 @@ TEST(Operations, ARefusedFirstClickKeepsTheInsertionArmedAndBeeps) {
   EXPECT_EQ(test::TopLabel(*w), 0);
   EXPECT_EQ(w.log.beeps, 1);
   EXPECT_FALSE(w->modified);
+  EXPECT_NE(w->undo.redo, nullptr);
 }
 
 TEST(Operations, ARefusedLaterClickWithdrawsItsFrameAndKeepsDrawing) {
