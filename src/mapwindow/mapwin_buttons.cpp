@@ -64,7 +64,9 @@ void EndRightClick(MAPWINDATA& window, bool interactive) {
     else if (SelectionCount(window) > 0)
       ShowSelectionProperties(window, true);
   }
-  if (window.deselectAfterwards) DeselectAll(window);
+  // A command of the menu that began an operation (a paste, turning things to the mouse)
+  // works on the selection it found: it is not taken away under it.
+  if (window.deselectAfterwards && window.operation == OP_NONE) DeselectAll(window);
   RequestRedraw(window);
   NotifyInfoBar(window);
   NotifyToolbar(window);
