@@ -840,15 +840,17 @@ TEST(DrawToNewVertex, ClickThatCannotBeCompletedChangesNothing) {
 //   x: (0,-4) to (100,0), the nearest linedef to the click (lower index on a tie)
 //   y: (0,0) to (100,0)
 TEST(DrawToNewVertex, ClickThatWouldBendALinedefAcrossAnotherIsRefused) {
+  // Bending (0,0)-(100,0) up through (30,2) would carry it across the foot of the
+  // vertical linedef standing one unit above it.
   MapPtr map = test::NewMap();
-  auto v = test::AddPoints(*map, {{0, -4}, {100, 0}, {0, 0}});
+  auto v = test::AddPoints(*map, {{0, 0}, {100, 0}, {50, 1}, {50, 50}});
   test::AddLine(*map, v[0], v[1], -1);
-  test::AddLine(*map, v[2], v[1], -1);
+  test::AddLine(*map, v[2], v[3], -1);
   const MapPtr before = CopyMap(*map);
   ConfigPtr options = MapOptions();
   DRAWOP op;
   BeginDrawOperation(op, *map, {});
-  EXPECT_EQ(DrawToNewVertex(*map, op, options.get(), 90, 1, false), 1);
+  EXPECT_EQ(DrawToNewVertex(*map, op, options.get(), 30, 2, false), 1);
   EXPECT_TRUE(op.refused);
   EXPECT_TRUE(SameMap(*map, *before));
   EXPECT_TRUE(op.vertices.empty());
@@ -857,6 +859,25 @@ TEST(DrawToNewVertex, ClickThatWouldBendALinedefAcrossAnotherIsRefused) {
   EXPECT_FALSE(op.refused);
   EndDrawOperation(*map, op, options.get(), "");
   EXPECT_TRUE(test::MapIsConsistent(*map));
+}
+
+TEST(DrawToNewVertex, AClickSplitsTheTrulyNearestOfLinedefsEquallyNearInWholeUnits) {
+  // The click is 1 from (0,0)-(100,0) and 1.4 from (0,-4)-(100,0): both a whole unit
+  // away, but only bending the nearer one keeps the two apart.
+  MapPtr map = test::NewMap();
+  auto v = test::AddPoints(*map, {{0, -4}, {100, 0}, {0, 0}});
+  test::AddLine(*map, v[0], v[1], -1);
+  const int32_t nearer = test::AddLine(*map, v[2], v[1], -1);
+  ConfigPtr options = MapOptions();
+  DRAWOP op;
+  BeginDrawOperation(op, *map, {});
+  EXPECT_EQ(DrawToNewVertex(*map, op, options.get(), 90, 1, false), 1);
+  EXPECT_FALSE(op.refused);
+  const int32_t bend = GetVertexFromPosition(*map, 90, 1);
+  ASSERT_GE(bend, 0);
+  EXPECT_EQ(map->linedefs[nearer].v2, bend);
+  EndDrawOperation(*map, op, options.get(), "");
+  EXPECT_TRUE(CrossingLinedefs(*map).empty());
 }
 
 TEST(CreateRectangularSector, RefusedWholeWhenTheMapFillsUpHalfWay) {

@@ -81,15 +81,120 @@ void GridAddLinedef(DRAWOP& op, const MAP& map, int32_t linedef) {
   if (op.linedefGrid) AddLinedefToMOG(*op.linedefGrid, map, linedef);
 }
 
+// The used vertex lying strictly inside the linedef (exactly on it, not at an end)
+// nearest its first vertex, or -1. Exact.
+int32_t VertexInsideLinedef(const MAP& map, int32_t linedef) {
+  const LINEDEF& l = map.linedefs[linedef];
+  const VERTEX a = map.vertices[l.v1], b = map.vertices[l.v2];
+  const int32_t left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+  const int32_t bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+  int32_t best = -1;
+  int64_t bestDistance = 0;
+  for (int32_t v = 0; v < map.iVertices; ++v) {
+    const VERTEX& p = map.vertices[v];
+    if (p.x < left || p.x > right || p.y < bottom || p.y > top) continue;
+    if ((p.x == a.x && p.y == a.y) || (p.x == b.x && p.y == b.y)) continue;
+    if (side_of_lineii(a.x, a.y, b.x, b.y, p.x, p.y) != 0) continue;
+    const int64_t d = std::abs(int64_t(p.x) - a.x) + std::abs(int64_t(p.y) - a.y);
+    if (best < 0 || d < bestDistance) {
+      best = v;
+      bestDistance = d;
+    }
+  }
+  if (best < 0) return -1;
+  // Only a vertex some linedef uses makes a junction; a lone one is left alone.
+  for (int32_t i = 0; i < map.iLinedefs; ++i)
+    if (map.linedefs[i].v1 == best || map.linedefs[i].v2 == best) return best;
+  return -1;
+}
+
 // Splits `linedef` at `vertex`, keeping the grid and the line list current. The new
 // half, or -1 (nothing changed) when the records do not fit.
-int32_t SplitForDrawing(MAP& map, DRAWOP& op, int32_t linedef, int32_t vertex) {
+int32_t SplitOnce(MAP& map, DRAWOP& op, int32_t linedef, int32_t vertex) {
   const int32_t half = SplitLinedef(map, linedef, vertex);
   if (half < 0) return -1;
   GridAddLinedef(op, map, linedef);
   GridAddLinedef(op, map, half);
   if (map.linedefs[linedef].editflags & LEF_DRAWN) AddLinedefToDrawList(map.linedefs.get(), op, half);
   return half;
+}
+
+// SplitOnce, then, since a split at a point off the linedef bends it, a split of either
+// piece at every vertex the piece now runs exactly through: a bent piece must meet what
+// it touches rather than pass through a vertex. False when the records do not fit
+// (the caller takes the click back).
+bool SplitForDrawing(MAP& map, DRAWOP& op, int32_t linedef, int32_t vertex) {
+  const int32_t half = SplitOnce(map, op, linedef, vertex);
+  if (half < 0) return false;
+  for (int32_t piece : {linedef, half}) {
+    // Each split shortens the piece from its second end: the rest stays in `piece`.
+    for (int32_t guard = 0; guard < map.iVertices; ++guard) {
+      const int32_t w = VertexInsideLinedef(map, piece);
+      if (w < 0) break;
+      if (SplitOnce(map, op, piece, w) < 0) return false;
+    }
+  }
+  return true;
+}
+
+// Whether direction a comes before direction b turning anticlockwise from direction u,
+// angles taken in (0, 2*pi] (so u itself comes last). Exact.
+bool TurnsSooner(int64_t ux, int64_t uy, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  auto half = [&](int64_t wx, int64_t wy) {
+    const int64_t cross = ux * wy - uy * wx;
+    if (cross > 0) return 0;
+    if (cross < 0) return 1;
+    return ux * wx + uy * wy < 0 ? 1 : 2;
+  };
+  const int ha = half(ax, ay), hb = half(bx, by);
+  if (ha != hb) return ha < hb;
+  return ha != 2 && ax * by - ay * bx > 0;
+}
+
+// The sector of the area on the left of the direction (ux, uy) leaving `pivot`, as the
+// linedefs meeting there bound it: the side facing back of the first linedef met
+// turning anticlockwise from that direction. False when no linedef but `exclude` meets
+// the pivot. -1 for an area of no sector.
+bool SectorLeftOf(const MAP& map, int32_t pivot, int32_t exclude, int64_t ux, int64_t uy, int32_t& sector) {
+  const VERTEX p = map.vertices[pivot];
+  int32_t best = -1;
+  int64_t bx = 0, by = 0;
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    if (i == exclude) continue;
+    const LINEDEF& l = map.linedefs[i];
+    if ((l.v1 == pivot) == (l.v2 == pivot)) continue;
+    const VERTEX& o = map.vertices[l.v1 == pivot ? l.v2 : l.v1];
+    const int64_t wx = int64_t(o.x) - p.x, wy = int64_t(o.y) - p.y;
+    if (wx == 0 && wy == 0) continue;
+    if (best < 0 || TurnsSooner(ux, uy, wx, wy, bx, by)) {
+      best = i;
+      bx = wx;
+      by = wy;
+    }
+  }
+  if (best < 0) return false;
+  // The area lies clockwise of the linedef seen from the pivot: on its right when it
+  // leaves the pivot, on its left when it arrives there.
+  const LINEDEF& l = map.linedefs[best];
+  const uint16_t sd = l.v1 == pivot ? l.s1 : l.s2;
+  sector = SidedefExists(map, sd) ? SidedefSector(map, sd) : -1;
+  return true;
+}
+
+// The sector the new linedef N is drawn in. Where N meets other linedefs the answer
+// comes from how they bound the area around N's end, which is exact however short
+// they are; a point look-up beside N could take the side of a one-unit piece it does
+// not face. Only a linedef meeting nothing is looked up at its middle.
+int32_t SectorAroundNewLinedef(const MAP& map, int32_t n) {
+  const LINEDEF& l = map.linedefs[n];
+  const VERTEX a = map.vertices[l.v1], b = map.vertices[l.v2];
+  const int64_t ux = int64_t(b.x) - a.x, uy = int64_t(b.y) - a.y;
+  int32_t sector = -1;
+  if (SectorLeftOf(map, l.v1, n, ux, uy, sector)) return sector;
+  if (SectorLeftOf(map, l.v2, n, -ux, -uy, sector)) return sector;
+  double mx, my;
+  GetLineSideSpot(map, n, 0, 0.0, mx, my);
+  return IntersectSectorFloat(mx, my, map, &LinedefNoInvalidSD, nullptr);
 }
 
 // Whether `to` can be reached from `from` over the linedefs (those a lookup table
@@ -345,6 +450,51 @@ bool CloseLoop(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t n, int
   return true;
 }
 
+// Distance from the point to the nearest point of the linedef's segment, ends included.
+double SegmentDistance(const MAP& map, int32_t linedef, double px, double py) {
+  const VERTEX& a = map.vertices[map.linedefs[linedef].v1];
+  const VERTEX& b = map.vertices[map.linedefs[linedef].v2];
+  const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+bool NotListed(const MAP&, int32_t linedef, const void* list) {
+  const auto* l = static_cast<const std::vector<int32_t>*>(list);
+  return std::find(l->begin(), l->end(), linedef) == l->end();
+}
+
+// The linedef a click at (x, y) splits: one within the split distance and, of those the
+// grid finds equally near (it compares truncated distances), the one truly nearest, so
+// that a click exactly on a linedef splits that one and not a neighbour less than a
+// unit away. -1 when none is near enough.
+int32_t LinedefToSplit(const MAP& map, const DRAWOP& op, int32_t x, int32_t y) {
+  std::vector<int32_t> tied;
+  int32_t distance = 0;
+  const int32_t first =
+      NearestConditionedLinedef(map, op.linedefGrid.get(), x, y, &distance, NotListed, &tied);
+  if (first < 0 || distance > op.settings.linesplitdistance) return -1;
+  const int32_t nearest = distance;
+  tied.push_back(first);
+  // Only a few linedefs can pass within a couple of units of one point.
+  while (tied.size() < 64) {
+    const int32_t next =
+        NearestConditionedLinedef(map, op.linedefGrid.get(), x, y, &distance, NotListed, &tied);
+    if (next < 0 || distance != nearest) break;
+    tied.push_back(next);
+  }
+  int32_t best = -1;
+  double bestDistance = 0;
+  for (int32_t l : tied) {
+    const double d = SegmentDistance(map, l, x, y);
+    if (best < 0 || d < bestDistance || (d == bestDistance && l < best)) {
+      best = l;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 // The vertex strictly between the segment's ends and exactly on it (VertexOnSegment)
 // that is nearest its first end (truncated distance, lowest index on a tie), or -1.
 // A scan of the vertices in the segment's box: the same answer as a grid search with
@@ -390,9 +540,9 @@ Step ClickOnce(MAP& map, DRAWOP& op, const CONFIG* configuration, Target& target
     v = AddVertex(map, target.x, target.y);
     if (v < 0) return Step::Refused;
     GridAddVertex(op, map, v);
-    const int32_t l = NearestLinedef(map, op.linedefGrid.get(), target.x, target.y, &distance);
-    if (l >= 0 && distance <= op.settings.linesplitdistance) {
-      if (SplitForDrawing(map, op, l, v) < 0) return Step::Refused;
+    const int32_t l = LinedefToSplit(map, op, target.x, target.y);
+    if (l >= 0) {
+      if (!SplitForDrawing(map, op, l, v)) return Step::Refused;
       joined = true;
     }
   }
@@ -439,7 +589,7 @@ Step ClickOnce(MAP& map, DRAWOP& op, const CONFIG* configuration, Target& target
             if (w < 0) return Step::Refused;
             GridAddVertex(op, map, w);
           }
-          if (SplitForDrawing(map, op, crossed, w) < 0) return Step::Refused;
+          if (!SplitForDrawing(map, op, crossed, w)) return Step::Refused;
           // A crossing that rounds onto an end of the new segment bends the crossed
           // linedef through that end; the segment is then tried again.
           if (at(w, a) || at(w, b)) return Step::Retry;
@@ -465,9 +615,7 @@ Step ClickOnce(MAP& map, DRAWOP& op, const CONFIG* configuration, Target& target
       AddLinedefToDrawList(map.linedefs.get(), op, n);
       map.linedefs[n].editflags |= LEF_SIDES_PENDING;
 
-      double mx, my;
-      GetLineSideSpot(map, n, 0, 0.0, mx, my);
-      const int32_t k = IntersectSectorFloat(mx, my, map, &LinedefNoInvalidSD, nullptr);
+      const int32_t k = SectorAroundNewLinedef(map, n);
       if (k >= 0) {
         const int32_t front = AddSidedef(map, k);
         if (front == kNoSidedef) return Step::Refused;
@@ -543,7 +691,7 @@ bool ClickMadeBadGeometry(const MAP& map, const DRAWSNAPSHOT& before) {
       const bool same = (old.v1 == ld.v1 && old.v2 == ld.v2) || (old.v1 == ld.v2 && old.v2 == ld.v1);
       if (same) continue;
     }
-    if (LineIsZeroLength(map, l)) return true;
+    if (LineIsZeroLength(map, l) || VertexInsideLinedef(map, l) >= 0) return true;
     const VERTEX& a = map.vertices[ld.v1];
     const VERTEX& b = map.vertices[ld.v2];
     const int32_t left = std::min(a.x, b.x), right = std::max(a.x, b.x);
@@ -556,6 +704,21 @@ bool ClickMadeBadGeometry(const MAP& map, const DRAWSNAPSHOT& before) {
           std::min(c.y, d.y) > top)
         continue;
       if (LinedefsOverlap(map, l, o) || SegmentsCrossProperly(a, b, c, d)) return true;
+    }
+  }
+  // A new vertex inside a linedef the click left as it was.
+  for (int32_t v = before.vertexCount; v < map.iVertices; ++v) {
+    const VERTEX& p = map.vertices[v];
+    for (int32_t l = 0; l < map.iLinedefs; ++l) {
+      const LINEDEF& ld = map.linedefs[l];
+      if (ld.v1 == v || ld.v2 == v) continue;
+      const VERTEX& a = map.vertices[ld.v1];
+      const VERTEX& b = map.vertices[ld.v2];
+      if (p.x < std::min(a.x, b.x) || p.x > std::max(a.x, b.x) || p.y < std::min(a.y, b.y) ||
+          p.y > std::max(a.y, b.y))
+        continue;
+      if ((p.x == a.x && p.y == a.y) || (p.x == b.x && p.y == b.y)) continue;
+      if (side_of_lineii(a.x, a.y, b.x, b.y, p.x, p.y) == 0) return true;
     }
   }
   return false;
