@@ -25,6 +25,8 @@ using test::AddPoint;
 using test::AddPoints;
 using test::AddPolygon;
 using test::AddSectorRecord;
+using test::BackSector;
+using test::FrontSector;
 using test::MapIsConsistent;
 using test::NewMap;
 using test::Point;
@@ -697,9 +699,60 @@ TEST(EditingStitch, StitchingKeepsTheMovedLinedefAndDropsTheDuplicate) {
   EXPECT_EQ(kept.tag, 5);
   EXPECT_EQ(kept.v1, 0);  // b, renumbered
   EXPECT_EQ(kept.v2, 1);  // c
-  EXPECT_EQ(kept.editflags, LEF_RS_FRONT | LEF_RS_BACK);
+  // a stood behind b-c: the duplicate's front and the moved line's back were outside.
+  EXPECT_EQ(FrontSector(*map, 0), s);
+  EXPECT_EQ(kept.s2, kNoSidedef);
+  EXPECT_EQ(kept.editflags, 0u);
   EXPECT_EQ(map->vertices[0].selected, 1);
-  EXPECT_TRUE(MapIsConsistent(*map, {.linedefMarks = LEF_RS}));
+  EXPECT_TRUE(MapIsConsistent(*map));
+}
+
+TEST(EditingStitch, MergedDuplicatesKeepTheSidesFacingAwayFromEachOther) {
+  // Two linedefs between (0,0) and (64,0); the duplicate runs east, so its front is
+  // below. The survivor stood on `side` of it; sectors per side (-1: no sidedef).
+  struct Case {
+    const char* what;
+    int32_t survivorFront, survivorBack, duplicateFront, duplicateBack;
+    bool reversed;  // the survivor runs (64,0) to (0,0)
+    int side;
+    int32_t front, back;  // what the survivor ends with, in its own direction
+    uint32_t marks;
+  } cases[] = {
+      // The duplicate is the top wall of room 0 below it, the survivor the bottom wall of
+      // room 1 above: the void between them closes, one line is left between the rooms.
+      {"rooms meet", -1, 1, 0, -1, false, 1, 0, 1, 0},
+      {"rooms meet, survivor reversed", 1, -1, 0, -1, true, 1, 1, 0, 0},
+      // One sector on both outer sides.
+      {"a gap closes", -1, 0, 0, -1, false, 1, 0, 0, 0},
+      // Sector 2 between the two rooms closes to nothing.
+      {"a sliver collapses", 2, 1, 0, 2, false, 1, 0, 1, 0},
+      // A line without sidedefs onto a wall: a wall, sidedef in front.
+      {"a bare line onto a wall", -1, -1, 0, -1, false, 1, 0, -1, 0},
+      {"a wall onto a bare line below it", -1, 0, -1, -1, false, 1, 0, -1, 0},
+      // Not known where the survivor stood: the sides naming the same sector faced each other.
+      {"unknown, told by the sectors", 2, 1, 0, 2, false, -1, 0, 1, 0},
+      // Not known and not told: the survivor stays as it was, marked where the two differ.
+      {"unknown, the same boundary twice", 0, 1, 0, 1, false, -1, 0, 1, 0},
+      {"unknown, no telling", 0, 1, 1, 0, false, -1, 0, 1, LEF_RS_FRONT | LEF_RS_BACK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapPtr map = NewMap();
+    for (int i = 0; i < 3; ++i) AddSectorRecord(*map);
+    auto v = AddPoints(*map, {{0, 0}, {64, 0}});
+    const int32_t survivor = c.reversed ? AddLine(*map, v[1], v[0], c.survivorFront, c.survivorBack)
+                                        : AddLine(*map, v[0], v[1], c.survivorFront, c.survivorBack);
+    const int32_t duplicate = AddLine(*map, v[0], v[1], c.duplicateFront, c.duplicateBack);
+    MergeDuplicateLinedefSides(*map, survivor, duplicate, c.side);
+    DeleteLinedef(*map, duplicate);
+    EXPECT_EQ(FrontSector(*map, survivor), c.front);
+    EXPECT_EQ(BackSector(*map, survivor), c.back);
+    const bool twoSided = c.front >= 0 && c.back >= 0;
+    EXPECT_EQ((map->linedefs[survivor].flags & LDF_TWOSIDED) != 0, twoSided);
+    EXPECT_EQ((map->linedefs[survivor].flags & LDF_IMPASSABLE) != 0, !twoSided);
+    EXPECT_EQ(map->linedefs[survivor].editflags, c.marks);
+    EXPECT_TRUE(MapIsConsistent(*map, {.linedefMarks = LEF_RS}));
+  }
 }
 
 TEST(EditingStitch, ReplaceVertexReferencesKeepsTheVertex) {
@@ -775,7 +828,7 @@ TEST(EditingMarks, ClearersClearExactlyTheirBits) {
       {"loop", ClearLoopFlags, LEF_LOOP_FRONT | LEF_LOOP_BACK},
       {"enclosure", ClearEnclosureFlags, LEF_ENCLOSED_FRONT | LEF_ENCLOSED_BACK},
       {"loop and enclosure", ClearLoopAndEnclosureFlags, LEF_LOOP | LEF_ENCLOSED},
-      {"dragging", ClearDraggingFlags, LEF_CHANGING | LEF_LOOP | LEF_ENCLOSED | LEF_RS},
+      {"dragging", ClearDraggingFlags, LEF_CHANGING | LEF_LOOP | LEF_ENCLOSED | LEF_RS | LEF_MOVED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -197,9 +197,9 @@ TEST(StitchingCorrection, SidednessFlipsMarkedOneSidedLinesWithOnlyABack) {
 // Stitching
 
 TEST(StitchingStitch, AVertexDroppedNearAnotherMergesAndADuplicateLineGoes) {
-  //  a --- c      a is dropped 1 unit from b; a-c then duplicates b-c: b-c goes and
-  //   \   /       the moved line (now b-c) survives, marked for re-sectoring.
-  //     b
+  //  a --- c      a is dropped 1 unit from b, in front of b-c; a-c then duplicates b-c:
+  //   \   /       b-c goes and the moved line (now b-c) survives with the sides that
+  //     b         faced away from b-c: its own front, and b-c's back (none).
   MapPtr map = test::NewMap();
   const int32_t s = test::AddSectorRecord(*map);
   const std::vector<int32_t> v = test::AddPoints(*map, {{0, 100}, {50, 0}, {100, 100}});
@@ -211,7 +211,10 @@ TEST(StitchingStitch, AVertexDroppedNearAnotherMergesAndADuplicateLineGoes) {
 
   ASSERT_EQ(map->iVertices, 2);
   ASSERT_EQ(map->iLinedefs, 1);
-  EXPECT_EQ(map->linedefs[0].editflags, LEF_RS);
+  EXPECT_EQ(map->linedefs[0].editflags, 0u);
+  EXPECT_EQ(FrontSector(*map, 0), s);
+  EXPECT_EQ(map->linedefs[0].s2, kNoSidedef);
+  EXPECT_EQ(map->iSidedefs, 1);
   EXPECT_EQ(map->vertices[map->linedefs[0].v1].x, 50);
   EXPECT_EQ(map->vertices[map->linedefs[0].v2].x, 100);
   EXPECT_EQ(ac, 0);

@@ -137,20 +137,6 @@ bool SplitForDrawing(MAP& map, DRAWOP& op, int32_t linedef, int32_t vertex) {
   return true;
 }
 
-// Whether direction a comes before direction b turning anticlockwise from direction u,
-// angles taken in (0, 2*pi] (so u itself comes last). Exact.
-bool TurnsSooner(int64_t ux, int64_t uy, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
-  auto half = [&](int64_t wx, int64_t wy) {
-    const int64_t cross = ux * wy - uy * wx;
-    if (cross > 0) return 0;
-    if (cross < 0) return 1;
-    return ux * wx + uy * wy < 0 ? 1 : 2;
-  };
-  const int ha = half(ax, ay), hb = half(bx, by);
-  if (ha != hb) return ha < hb;
-  return ha != 2 && ax * by - ay * bx > 0;
-}
-
 // The sector of the area on the left of the direction (ux, uy) leaving `pivot`, as the
 // linedefs meeting there bound it: the side facing back of the first linedef met
 // turning anticlockwise from that direction. False when no linedef but `exclude` meets

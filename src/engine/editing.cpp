@@ -112,6 +112,62 @@ void DeleteLinedefsWhere(MAP& map, Pred doomed) {
   map.iLinedefs = keptLines;
 }
 
+// The lowest-indexed linedef joining a and b (either way) other than `except`, not
+// marked LEF_DOOMED; -1 when none.
+int32_t FindLiveLinedefBetween(const MAP& map, int32_t a, int32_t b, int32_t except) {
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    if (i == except || (map.linedefs[i].editflags & LEF_DOOMED)) continue;
+    const LINEDEF& l = map.linedefs[i];
+    if ((l.v1 == a && l.v2 == b) || (l.v1 == b && l.v2 == a)) return i;
+  }
+  return -1;
+}
+
+// 0 when the point lies strictly in front of the linedef, 1 strictly behind, -1 on its
+// supporting line. Exact.
+int SideOfLinedefStrict(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
+  const VERTEX& a = map.vertices[map.linedefs[linedef].v1];
+  const VERTEX& b = map.vertices[map.linedefs[linedef].v2];
+  const int64_t s = side_of_lineii(a.x, a.y, b.x, b.y, x, y);
+  return s < 0 ? 0 : s > 0 ? 1 : -1;
+}
+
+// The sectors named by the sidedefs of every linedef marked LEF_DOOMED.
+std::vector<int32_t> SectorsOfDoomedLinedefs(const MAP& map) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if (!(l.editflags & LEF_DOOMED)) continue;
+    for (uint16_t sd : {l.s1, l.s2})
+      if (SidedefExists(map, sd) && map.sidedefs[sd].sector >= 0) out.push_back(map.sidedefs[sd].sector);
+  }
+  return out;
+}
+
+// The per-side editor marks, front and back.
+constexpr uint32_t kFrontSideMarks = LEF_LOOP_FRONT | LEF_ENCLOSED_FRONT | LEF_RETRY_FRONT |
+                                     LEF_RESOLVED_FRONT | LEF_NEWLOOP_FRONT | LEF_RS_FRONT;
+constexpr uint32_t kBackSideMarks = kFrontSideMarks << 1;
+static_assert((kBackSideMarks & kFrontSideMarks) == 0 &&
+              kBackSideMarks == (LEF_LOOP_BACK | LEF_ENCLOSED_BACK | LEF_RETRY_BACK | LEF_RESOLVED_BACK |
+                                 LEF_NEWLOOP_BACK | LEF_RS_BACK));
+
+uint32_t SideMarks(uint32_t flags, int side) {
+  return side == 0 ? flags & kFrontSideMarks : (flags & kBackSideMarks) >> 1;
+}
+
+void SetSideMarks(uint32_t& flags, int side, uint32_t frontForm) {
+  if (side == 0)
+    flags = (flags & ~kFrontSideMarks) | frontForm;
+  else
+    flags = (flags & ~kBackSideMarks) | (frontForm << 1);
+}
+
+int32_t SideSectorOrNone(const MAP& map, const LINEDEF& l, int side) {
+  const uint16_t sd = side == 0 ? l.s1 : l.s2;
+  return SidedefExists(map, sd) ? std::max<int32_t>(map.sidedefs[sd].sector, -1) : -1;
+}
+
 std::vector<uint8_t> VerticesInUse(const MAP& map) {
   std::vector<uint8_t> used(static_cast<size_t>(map.iVertices), 0);
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
@@ -448,10 +504,16 @@ void StitchMultipleVertices(MAP& map, const int32_t* vertices, int32_t count, in
     if (fixed == t) {
       l.editflags |= LEF_DOOMED;
     } else {
-      int32_t existing = FindLinedefBetweenVertices(map, t, fixed);
+      const int32_t existing = FindLiveLinedefBetween(map, t, fixed, i);
       if (existing >= 0) {
+        // Which side of the existing linedef the moved end stood on, while it still
+        // stood apart from the target.
+        const VERTEX& m = map.vertices[moving];
+        const int side = SideOfLinedefStrict(map, existing, m.x, m.y);
+        moving = t;
+        MergeDuplicateLinedefSides(map, i, existing, side);
         map.linedefs[existing].editflags |= LEF_DOOMED;
-        l.editflags |= LEF_RS;
+        continue;
       }
     }
     moving = t;
@@ -461,13 +523,75 @@ void StitchMultipleVertices(MAP& map, const int32_t* vertices, int32_t count, in
     if (v != target && VertexIndexValid(map, v) && map.vertices[v].selected)
       map.vertices[target].selected = 1;
   }
+  std::vector<int32_t> touched = SectorsOfDoomedLinedefs(map);
   DeleteLinedefsWhere(map, [&](int32_t i) { return (map.linedefs[i].editflags & LEF_DOOMED) != 0; });
+  DeleteEmptiedSectors(map, touched);
   if (!deleteVertices) return;
   std::vector<int32_t> sorted(vertices, vertices + count);
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
     if (*it != target) DeleteVertex(map, *it);
+}
+
+void MergeDuplicateLinedefSides(MAP& map, int32_t survivor, int32_t duplicate, int survivorSide) {
+  if (!LinedefIndexValid(map, survivor) || !LinedefIndexValid(map, duplicate) || survivor == duplicate)
+    return;
+  LINEDEF& s = map.linedefs[survivor];
+  LINEDEF& d = map.linedefs[duplicate];
+  // Sides are named in the duplicate's direction: 0 its front (right), 1 its back.
+  const bool same = s.v1 == d.v1;
+  auto own = [&](int side) { return same ? side : 1 - side; };  // the survivor's side there
+  int where = survivorSide;
+  if (where != 0 && where != 1) {
+    // The sides facing each other bounded one area: they name the same sector.
+    const int32_t dFront = SideSectorOrNone(map, d, 0), dBack = SideSectorOrNone(map, d, 1);
+    const int32_t sFront = SideSectorOrNone(map, s, own(0)), sBack = SideSectorOrNone(map, s, own(1));
+    const bool inFront = dFront == sBack, behind = dBack == sFront;
+    if (inFront != behind) {
+      where = inFront ? 0 : 1;
+    } else {
+      // The same boundary twice, or no telling: the survivor stays as it is; only where
+      // its sides and the duplicate's disagree is its sector derived again.
+      if (dFront != sFront) s.editflags |= own(0) == 0 ? LEF_RS_FRONT : LEF_RS_BACK;
+      if (dBack != sBack) s.editflags |= own(1) == 0 ? LEF_RS_FRONT : LEF_RS_BACK;
+      return;
+    }
+  }
+  // The survivor lies on side `where` of the duplicate: the duplicate's side `where` and
+  // the survivor's other side faced each other. The survivor takes the duplicate's
+  // outer sidedef (the side away from `where`) and hands over its inner one.
+  const int outer = 1 - where;
+  uint16_t& mine = own(outer) == 0 ? s.s1 : s.s2;
+  uint16_t& theirs = outer == 0 ? d.s1 : d.s2;
+  std::swap(mine, theirs);
+  SetSideMarks(s.editflags, own(outer), SideMarks(d.editflags, outer));
+  const bool front = SidedefExists(map, s.s1), back = SidedefExists(map, s.s2);
+  if (front && back) {
+    s.flags = static_cast<uint16_t>((s.flags | LDF_TWOSIDED) & ~LDF_IMPASSABLE);
+  } else {
+    s.flags = static_cast<uint16_t>((s.flags | LDF_IMPASSABLE) & ~LDF_TWOSIDED);
+    if (back) {
+      // A single-sided linedef keeps its sidedef in front.
+      FlipLinedef(map, survivor);
+      const uint32_t marks = s.editflags;
+      s.editflags =
+          (marks & ~(kFrontSideMarks | kBackSideMarks)) | SideMarks(marks, 1) | (SideMarks(marks, 0) << 1);
+    }
+  }
+}
+
+void DeleteEmptiedSectors(MAP& map, std::vector<int32_t>& sectors) {
+  std::sort(sectors.begin(), sectors.end());
+  sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+  if (sectors.empty()) return;
+  std::vector<uint8_t> named(static_cast<size_t>(map.iSectors), 0);
+  for (int32_t i = 0; i < map.iSidedefs; ++i) {
+    const int32_t s = map.sidedefs[i].sector;
+    if (s >= 0 && s < map.iSectors) named[s] = 1;
+  }
+  for (auto it = sectors.rbegin(); it != sectors.rend(); ++it)
+    if (*it >= 0 && *it < static_cast<int32_t>(named.size()) && !named[*it]) DeleteSector(map, *it);
 }
 
 void StitchVertices(MAP& map, int32_t vertex, int32_t target) {
@@ -520,7 +644,7 @@ void ClearEnclosureFlags(MAP& map) { ClearLineFlags(map, LEF_ENCLOSED); }
 void ClearLoopAndEnclosureFlags(MAP& map) { ClearLineFlags(map, LEF_LOOP | LEF_ENCLOSED); }
 
 void ClearDraggingFlags(MAP& map) {
-  ClearLineFlags(map, LEF_CHANGING | LEF_LOOP | LEF_ENCLOSED | LEF_RS);
+  ClearLineFlags(map, LEF_CHANGING | LEF_LOOP | LEF_ENCLOSED | LEF_RS | LEF_MOVED);
   ClearVertexFlags(map, VEF_DRAGGING);
 }
 

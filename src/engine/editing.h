@@ -97,6 +97,10 @@ double LinedefXAtY(const MAP& map, int32_t linedef, double y);
 // truncated towards zero; true. False for parallel lines, with (x, y) = (x1, y1).
 bool LineSegmentIntersection(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
                              int32_t x4, int32_t y4, int32_t& x, int32_t& y);
+// Whether direction (ax, ay) comes before direction (bx, by) turning anticlockwise from
+// direction (ux, uy), angles taken in (0, 2*pi] so that u itself comes last. Exact for
+// components up to 2^31.
+bool TurnsSooner(int64_t ux, int64_t uy, int64_t ax, int64_t ay, int64_t bx, int64_t by);
 // True when the first vertex has the smaller y.
 bool LeftSideOfLinedef(const MAP& map, int32_t linedef);
 // The end with the smaller (bottom) or larger (top) y; on equal y bottom is the second
@@ -210,12 +214,28 @@ int32_t DeleteOrphanedVertices(MAP& map, LDLOOKUP& table);
 // second where two distinct vertices coincide.
 void DeleteZeroLengthLinedefs(MAP& map);
 // Moves every linedef end at a listed vertex to `target`, deleting linedefs that would
-// join the target to itself or duplicate an existing one (the moved linedef survives
-// with LEF_RS_FRONT|LEF_RS_BACK, handed on to sector correction); selects the target
-// when a listed vertex was selected; with `deleteVertices` deletes the listed
-// vertices. The target itself in the list is ignored.
+// join the target to itself; a moved linedef that would duplicate an existing one
+// survives and takes over the existing one's outer side (MergeDuplicateLinedefSides,
+// judged by which side of it the moved end stood), and the existing one is deleted;
+// sectors left without sides are deleted. Selects the target when a listed vertex was
+// selected; with `deleteVertices` deletes the listed vertices. The target itself in
+// the list is ignored.
 void StitchMultipleVertices(MAP& map, const int32_t* vertices, int32_t count, int32_t target,
                             bool deleteVertices);
+// When `survivor` has come to join the same two vertices as `duplicate`, makes it the
+// one linedef between them: on each side it keeps the sidedef of whichever of the two
+// faced away from the other, with that sidedef's editor marks; the sidedefs that faced
+// each other (the area between them, now gone) are handed to `duplicate`, which the
+// caller deletes. So a line between two sectors comes out two-sided between them and
+// one between a sector and nothing single-sided, sidedef in front. `survivorSide` is the
+// side of `duplicate` (0 front, 1 back) on which the survivor lay before they met, or
+// -1 when that is not known: then the two facing sides are those that name the same
+// sector; when that is ambiguous too, the survivor keeps its own sides, marked for
+// re-sectoring.
+void MergeDuplicateLinedefSides(MAP& map, int32_t survivor, int32_t duplicate, int survivorSide);
+// Deletes every sector listed that no sidedef names any more (a merge of vertices can
+// close an area to nothing); the list is sorted and deduplicated on the way.
+void DeleteEmptiedSectors(MAP& map, std::vector<int32_t>& sectors);
 // StitchMultipleVertices for one vertex, deleting it.
 void StitchVertices(MAP& map, int32_t vertex, int32_t target);
 // StitchMultipleVertices for one vertex, keeping it.
@@ -242,7 +262,8 @@ void ClearNewLoopFlags(MAP& map);
 void ClearLoopFlags(MAP& map);
 void ClearEnclosureFlags(MAP& map);
 void ClearLoopAndEnclosureFlags(MAP& map);
-// Changing, loop, enclosure and RS bits of every linedef, VEF_DRAGGING of every vertex.
+// Changing, moved, loop, enclosure and RS bits of every linedef, VEF_DRAGGING of every
+// vertex.
 void ClearDraggingFlags(MAP& map);
 
 // ---------------------------------------------------------------------------------

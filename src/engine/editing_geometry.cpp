@@ -203,6 +203,19 @@ bool PtInFRect(float x, float y, const FRECT& rect) {
   return x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom;
 }
 
+bool TurnsSooner(int64_t ux, int64_t uy, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  // Half 0: (0, pi); half 1: [pi, 2*pi); 2: the direction of u itself.
+  auto half = [&](int64_t wx, int64_t wy) {
+    const int64_t cross = ux * wy - uy * wx;
+    if (cross > 0) return 0;
+    if (cross < 0) return 1;
+    return ux * wx + uy * wy < 0 ? 1 : 2;
+  };
+  const int ha = half(ax, ay), hb = half(bx, by);
+  if (ha != hb) return ha < hb;
+  return ha != 2 && ax * by - ay * bx > 0;
+}
+
 bool InRect(double x1, double y1, double x2, double y2, double px, double py) {
   return InRectTenths(x1, y1, x2, y2, px, py, false);
 }

@@ -34,6 +34,7 @@ constexpr uint32_t LEF_NEWLOOP_BACK = 0x80000;
 constexpr uint32_t LEF_RS_FRONT = 0x100000;  // this side's sector reference must be derived again
 constexpr uint32_t LEF_RS_BACK = 0x200000;
 constexpr uint32_t LEF_NOLOOKUP = 0x400000;  // left out of linedef lookup tables
+constexpr uint32_t LEF_MOVED = 0x800000;     // an end was moved by the drag being dropped
 constexpr uint32_t LEF_LABEL = 0x80000000u;  // visited mark of searches
 
 constexpr uint32_t LEF_LOOP = LEF_LOOP_FRONT | LEF_LOOP_BACK;

@@ -84,11 +84,32 @@ int32_t FindLiveLinedefBetween(const MAP& map, int32_t a, int32_t b, int32_t exc
   return -1;
 }
 
+// The two ends a linedef had before a split bent it through a new vertex.
+struct BentLine {
+  VERTEX a, b;
+};
+
+// The side (0 front, 1 back) of linedef `existing` on which `point` lies, judged along
+// the straight line from `from` through `toward`; -1 when the point lies on that line.
+int SideAlong(const MAP& map, int32_t existing, const VERTEX& from, const VERTEX& toward,
+              const VERTEX& point) {
+  const int64_t s = side_of_lineii(from.x, from.y, toward.x, toward.y, point.x, point.y);
+  if (s == 0) return -1;
+  const VERTEX& e1 = map.vertices[map.linedefs[existing].v1];
+  // The existing linedef runs from `from` towards `toward`, or back.
+  const bool forward = e1.x == from.x && e1.y == from.y;
+  return (s < 0) == forward ? 0 : 1;
+}
+
 // Moves every live linedef end at `vertex` to `target`. A linedef that would join the
-// target to itself is doomed; one that would duplicate a live linedef dooms that other
-// one and is marked for re-sectoring. Nothing is deleted here.
-void ReplaceVertexReferencesDeferred(MAP& map, int32_t vertex, int32_t target) {
+// target to itself is doomed; one that would come to join the same two vertices as a
+// live linedef takes over that one's outer side and dooms it (MergeDuplicateLinedefSides):
+// which side of it the moved end stood on is judged from where `vertex` stands, and,
+// where it stands on the target itself (a split made the target there), from the
+// straight line `bent` ran along before the split. Nothing is deleted here.
+void ReplaceVertexReferencesDeferred(MAP& map, int32_t vertex, int32_t target, const BentLine* bent) {
   const uint16_t t = static_cast<uint16_t>(target);
+  const VERTEX at = map.vertices[vertex];
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
     if (Doomed(map, i)) continue;
     LINEDEF& l = map.linedefs[i];
@@ -102,14 +123,31 @@ void ReplaceVertexReferencesDeferred(MAP& map, int32_t vertex, int32_t target) {
     const uint16_t fixed = first ? l.v2 : l.v1;
     if (fixed == t) {
       l.editflags |= LEF_DOOMED;
-    } else {
-      const int32_t existing = FindLiveLinedefBetween(map, target, fixed, i);
-      if (existing >= 0) {
-        map.linedefs[existing].editflags |= LEF_DOOMED;
-        l.editflags |= LEF_RS;
+      (first ? l.v1 : l.v2) = t;
+      continue;
+    }
+    const int32_t existing = FindLiveLinedefBetween(map, target, fixed, i);
+    int side = -1;
+    if (existing >= 0) {
+      const VERTEX f = map.vertices[fixed];
+      side = SideAlong(map, existing, f, map.vertices[target], at);
+      if (side < 0 && bent) {
+        const bool fromA = bent->a.x == f.x && bent->a.y == f.y;
+        const bool fromB = bent->b.x == f.x && bent->b.y == f.y;
+        if (fromA != fromB) {
+          const VERTEX far = fromA ? bent->b : bent->a;
+          const int64_t s = side_of_lineii(f.x, f.y, far.x, far.y, at.x, at.y);
+          // The existing piece runs from the fixed end towards the far one, or back.
+          const bool forward = map.linedefs[existing].v1 == fixed;
+          if (s != 0) side = (s < 0) == forward ? 0 : 1;
+        }
       }
     }
     (first ? l.v1 : l.v2) = t;
+    if (existing >= 0) {
+      MergeDuplicateLinedefSides(map, i, existing, side);
+      map.linedefs[existing].editflags |= LEF_DOOMED;
+    }
   }
   if (map.vertices[vertex].selected) map.vertices[target].selected = 1;
 }
@@ -121,8 +159,10 @@ bool AtLinedefEnd(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
 }
 
 // Splits the linedef at a new vertex at (x, y), marked VEF_LABEL; the new vertex, or
-// -1 with the map unchanged when the records do not fit.
-int32_t SplitAtNewVertex(MAP& map, MOG* linedefGrid, int32_t linedef, int32_t x, int32_t y) {
+// -1 with the map unchanged when the records do not fit. `bent` receives the linedef's
+// ends before the split.
+int32_t SplitAtNewVertex(MAP& map, MOG* linedefGrid, int32_t linedef, int32_t x, int32_t y, BentLine& bent) {
+  bent = {map.vertices[map.linedefs[linedef].v1], map.vertices[map.linedefs[linedef].v2]};
   const int32_t n = AddVertex(map, x, y);
   if (n < 0) return -1;
   map.vertices[n].editflags |= VEF_LABEL;
@@ -271,12 +311,195 @@ void LabelDraggingVertices(MAP& map, const SELECTION_LIST& vertices) {
 // ---------------------------------------------------------------------------------
 // Sector correction.
 
+namespace {
+
+struct SideOf {
+  int32_t linedef;
+  int side;
+  bool operator==(const SideOf&) const = default;
+};
+
+// The side after `at` on the boundary of the area on that side, walked with the area
+// on the right (side 0 from the first vertex to the second, side 1 back): at the vertex
+// the walk arrives at, the first linedef turning anticlockwise from the way back, which
+// is the sharpest turn to the right. Exact, so that it holds beside one-unit pieces.
+// A dead end turns the walk round onto the other side.
+SideOf NextOnBoundary(const MAP& map, const LDLOOKUP& table, SideOf at) {
+  const LINEDEF& l = map.linedefs[at.linedef];
+  const int32_t pivot = at.side == 0 ? l.v2 : l.v1, from = at.side == 0 ? l.v1 : l.v2;
+  const VERTEX p = map.vertices[pivot];
+  const int64_t ux = int64_t(map.vertices[from].x) - p.x, uy = int64_t(map.vertices[from].y) - p.y;
+  SideOf best{at.linedef, 1 - at.side};
+  int64_t bx = ux, by = uy;
+  bool found = false;
+  if (pivot >= static_cast<int32_t>(table.size())) return best;
+  for (const int32_t d : table[pivot].items) {
+    const LINEDEF& ld = map.linedefs[d];
+    if ((ld.v1 == pivot) == (ld.v2 == pivot)) continue;
+    const VERTEX& o = map.vertices[ld.v1 == pivot ? ld.v2 : ld.v1];
+    const int64_t wx = int64_t(o.x) - p.x, wy = int64_t(o.y) - p.y;
+    if (wx == 0 && wy == 0) continue;
+    if (!found || TurnsSooner(ux, uy, wx, wy, bx, by)) {
+      best = {d, ld.v1 == pivot ? 0 : 1};
+      bx = wx;
+      by = wy;
+      found = true;
+    }
+  }
+  return best;
+}
+
+int32_t SideSectorOrNone(const MAP& map, int32_t linedef, int side) {
+  const uint16_t sd = SideSidedef(map, linedef, side);
+  return SidedefExists(map, sd) ? std::max<int32_t>(map.sidedefs[sd].sector, -1) : -1;
+}
+
+// What a walk settles for one linedef: the sector each side should have (kKeep: no
+// change, -1: none).
+constexpr int32_t kKeep = -2;
+struct Settled {
+  int32_t side[2] = {kKeep, kKeep};
+};
+
+// Gives the two sides of a linedef the sectors the walks settled, adding and removing
+// sidedefs as needed; a linedef keeps a front sidedef whenever it keeps one at all. The
+// sectors that lost a side are appended to `lost`.
+void ApplySettled(MAP& map, int32_t l, const Settled& want, std::vector<int32_t>& lost) {
+  for (int side = 0; side < 2; ++side) {
+    const int32_t w = want.side[side];
+    if (w == kKeep || w < 0) continue;
+    const uint16_t sd = SideSidedef(map, l, side);
+    if (SidedefExists(map, sd)) {
+      if (map.sidedefs[sd].sector >= 0 && map.sidedefs[sd].sector != w)
+        lost.push_back(map.sidedefs[sd].sector);
+      map.sidedefs[sd].sector = static_cast<int16_t>(w);
+    } else {
+      const int32_t added = AddSidedef(map, w);
+      if (added == kNoSidedef) continue;  // array full: the side stays without one
+      SetLinedefSidedef(map, l, static_cast<uint16_t>(added), side);
+    }
+  }
+  for (int side = 1; side >= 0; --side) {
+    if (want.side[side] != -1) continue;
+    const uint16_t sd = SideSidedef(map, l, side);
+    if (!SidedefExists(map, sd)) continue;
+    if (side == 0 && !SidedefExists(map, map.linedefs[l].s2)) continue;  // its only sidedef stays
+    if (map.sidedefs[sd].sector >= 0) lost.push_back(map.sidedefs[sd].sector);
+    if (side == 0) FlipLinedef(map, l);
+    DeleteSidedef(map, map.linedefs[l].s2);
+    SetLinedefSidedef(map, l, kNoSidedef, 1);
+  }
+  if (!SidedefExists(map, map.linedefs[l].s1) && SidedefExists(map, map.linedefs[l].s2)) FlipLinedef(map, l);
+}
+
+// Every boundary walk through a side marked for re-sectoring, or through a vertex at
+// an end of a linedef the drop moved, bounds one area and so must name one sector.
+// Where the sides of such a walk disagree (the half-line method can be misled beside
+// slivers, and a move can turn a small area inside out, leaving the linedefs it turned
+// past facing the wrong way), the walk gets the sector most of its trusted sides name
+// (sides neither marked nor moved, or marked enclosed), or, with none trusted, the one
+// most of its sides name. The new sector is given to the untrusted sides and to the
+// sides of linedefs meeting the moved ones; other trusted sides stay as they are.
+// Walks that do not close (crossing linedefs) are left alone. The sectors that lost a
+// side are appended to `lost`.
+void MakeTouchedBoundariesAgree(MAP& map, std::vector<int32_t>& lost) {
+  std::vector<uint8_t> touchedVertex(static_cast<size_t>(map.iVertices), 0);
+  bool any = false;
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if (l.editflags & LEF_RS) any = true;
+    if ((l.editflags & LEF_MOVED) && l.v1 < map.iVertices && l.v2 < map.iVertices) {
+      touchedVertex[l.v1] = touchedVertex[l.v2] = 1;
+      any = true;
+    }
+  }
+  if (!any) return;
+  auto near = [&](int32_t l) {
+    const LINEDEF& ld = map.linedefs[l];
+    return (ld.v1 < map.iVertices && touchedVertex[ld.v1]) || (ld.v2 < map.iVertices && touchedVertex[ld.v2]);
+  };
+  auto seed = [&](int32_t l, int side) { return (map.linedefs[l].editflags & RSMark(side)) || near(l); };
+  auto trusted = [&](int32_t l, int side) {
+    const uint32_t f = map.linedefs[l].editflags;
+    return (f & EnclosedMark(side)) || !((f & RSMark(side)) || (f & LEF_MOVED));
+  };
+  LDLOOKUP table = BuildLDLookupTable(map, 1);
+  const int64_t limit = 2 * static_cast<int64_t>(map.iLinedefs) + 2;
+  std::vector<uint8_t> seen(2 * static_cast<size_t>(map.iLinedefs), 0);
+  std::vector<Settled> settled(static_cast<size_t>(map.iLinedefs));
+  std::vector<int32_t> touched;
+  std::vector<SideOf> walk;
+  for (int32_t l = 0; l < map.iLinedefs; ++l) {
+    for (int side = 0; side < 2; ++side) {
+      if (!seed(l, side) || seen[2 * l + side]) continue;
+      const SideOf start{l, side};
+      walk.clear();
+      SideOf at = start;
+      bool closed = false;
+      for (int64_t steps = 0; steps < limit; ++steps) {
+        if (seen[2 * at.linedef + at.side]) break;  // runs into another walk: no closed boundary
+        seen[2 * at.linedef + at.side] = 1;
+        walk.push_back(at);
+        at = NextOnBoundary(map, table, at);
+        if (at == start) {
+          closed = true;
+          break;
+        }
+      }
+      if (!closed) continue;
+      // Votes per sector: trusted first, then all.
+      std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> votes;
+      auto vote = [&](int32_t sector, bool isTrusted) {
+        for (auto& [s, count] : votes)
+          if (s == sector) {
+            count.first += isTrusted;
+            count.second += 1;
+            return;
+          }
+        votes.push_back({sector, {isTrusted ? 1 : 0, 1}});
+      };
+      bool disagree = false;
+      const int32_t first = SideSectorOrNone(map, walk.front().linedef, walk.front().side);
+      for (const SideOf& w : walk) {
+        const int32_t sector = SideSectorOrNone(map, w.linedef, w.side);
+        disagree = disagree || sector != first;
+        vote(sector, trusted(w.linedef, w.side));
+      }
+      if (!disagree) continue;
+      int32_t winner = votes.front().first;
+      std::pair<int32_t, int32_t> best = votes.front().second;
+      for (const auto& [s, count] : votes)
+        if (count > best || (count == best && s < winner)) {
+          winner = s;
+          best = count;
+        }
+      for (const SideOf& w : walk) {
+        if (SideSectorOrNone(map, w.linedef, w.side) == winner) continue;
+        if (trusted(w.linedef, w.side) && !near(w.linedef)) continue;
+        Settled& want = settled[static_cast<size_t>(w.linedef)];
+        if (want.side[0] == kKeep && want.side[1] == kKeep) touched.push_back(w.linedef);
+        want.side[w.side] = winner;
+      }
+    }
+  }
+  DestroyLDLookupTable(map, table);
+  for (const int32_t l : touched) ApplySettled(map, l, settled[static_cast<size_t>(l)], lost);
+}
+
+}  // namespace
+
 void CorrectRSSectorReferences(MAP& map) {
+  std::vector<int32_t> lost;
+  CorrectRSSectorReferences(map, lost);
+}
+
+void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost) {
   BumpRevision(map);
   std::vector<int32_t> marked;
   for (int32_t i = 0; i < map.iLinedefs; ++i)
     if (map.linedefs[i].editflags & LEF_RS) marked.push_back(i);
   if (marked.empty()) {
+    MakeTouchedBoundariesAgree(map, lost);
     ClearLineFlags(map, LEF_RETRY | LEF_RESOLVED);
     return;
   }
@@ -321,9 +544,10 @@ void CorrectRSSectorReferences(MAP& map) {
       }
     }
   }
-  ClearLineFlags(map, LEF_RETRY | LEF_RESOLVED);
   ClearLinedefsLabelFlag(map);
   DestroyMapObjGrid(grid);
+  MakeTouchedBoundariesAgree(map, lost);
+  ClearLineFlags(map, LEF_RETRY | LEF_RESOLVED);
 }
 
 void CorrectRSLinesSidedness(MAP& map) {
@@ -368,15 +592,18 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
     const int32_t line = NearestConditionedLinedef(map, linedefGrid.get(), x, y, &lineDistance,
                                                    LinedefUnlabelledAndLive, nullptr);
     int32_t target = -1;
+    BentLine bent{};
+    const BentLine* split = nullptr;
     if (u >= 0 && vertexDistance <= d) {
       target = u;
       map.vertices[u].editflags |= VEF_LABEL;
     } else if (line >= 0 && lineDistance <= d && !AtLinedefEnd(map, line, x, y)) {
       // A split at one of the linedef's own ends would leave a zero-length piece.
-      target = SplitAtNewVertex(map, linedefGrid.get(), line, x, y);
+      target = SplitAtNewVertex(map, linedefGrid.get(), line, x, y, bent);
+      split = &bent;
     }
     if (target < 0) continue;
-    ReplaceVertexReferencesDeferred(map, v, target);
+    ReplaceVertexReferencesDeferred(map, v, target, split);
     merged.push_back(v);
     done[static_cast<size_t>(v)] = 1;
     stitched = true;
@@ -394,9 +621,10 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
       map.vertices[f].editflags |= VEF_LABEL;
       const int32_t x = map.vertices[f].x, y = map.vertices[f].y;
       if (AtLinedefEnd(map, i, x, y)) continue;
-      const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y);
+      BentLine bent{};
+      const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y, bent);
       if (n < 0) continue;
-      ReplaceVertexReferencesDeferred(map, f, n);
+      ReplaceVertexReferencesDeferred(map, f, n, &bent);
       merged.push_back(f);
       stitched = true;
       if (Doomed(map, i)) break;
@@ -405,7 +633,14 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
 
   DestroyMapObjGrid(vertexGrid);
   DestroyMapObjGrid(linedefGrid);
+  std::vector<int32_t> touched;
+  for (int32_t i = 0; i < map.iLinedefs; ++i)
+    if (Doomed(map, i))
+      for (const uint16_t sd : {map.linedefs[i].s1, map.linedefs[i].s2})
+        if (SidedefExists(map, sd) && map.sidedefs[sd].sector >= 0)
+          touched.push_back(map.sidedefs[sd].sector);
   DeleteDoomedLinedefs(map);
+  DeleteEmptiedSectors(map, touched);
   std::sort(merged.begin(), merged.end());
   merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
   for (auto it = merged.rbegin(); it != merged.rend(); ++it) DeleteVertex(map, *it);
@@ -505,6 +740,14 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
                            const std::function<void()>& beforeStitch) {
   BumpRevision(map);
   bool stitched = false;
+  {
+    const std::vector<char> in = VertexMembership(map, movedVertices);
+    for (int32_t i = 0; i < map.iLinedefs; ++i) {
+      LINEDEF& l = map.linedefs[i];
+      if ((l.v1 < in.size() && in[l.v1]) || (l.v2 < in.size() && in[l.v2])) l.editflags |= LEF_MOVED;
+    }
+  }
+  std::vector<int32_t> lost;
   if (autostitch) {
     // Loops naming linedefs that no longer exist (something deleted records during
     // the drag) are made afresh rather than read past the count.
@@ -518,7 +761,7 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
     LabelRSLinesEnclosure(map, loops);
     if (beforeStitch) beforeStitch();
     stitched = StitchDraggedVertices(map, movedVertices, settings);
-    CorrectRSSectorReferences(map);
+    CorrectRSSectorReferences(map, lost);
   } else {
     DeleteZeroLengthLinedefs(map);
   }
@@ -529,9 +772,11 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
   DestroyLoopList(loops);
   loops = LabelRSLinesLoops(map, true);
   LabelRSLinesEnclosure(map, loops);
-  CorrectRSSectorReferences(map);
+  CorrectRSSectorReferences(map, lost);
   if (wasPaste) CorrectRSLinesSidedness(map);
   CancelDragResectoring(map, loops);
+  // An area the corrections gave to its neighbour may have been a sector's last.
+  DeleteEmptiedSectors(map, lost);
   return stitched;
 }
 

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/editing.h"
 #include "engine/sectors.h"
@@ -73,8 +74,12 @@ void LabelDraggingVertices(MAP& map, const SELECTION_LIST& vertices);
 // finds beside it (adding a sidedef where the side has none and the array has room);
 // a side with a sidedef for which no sector is found after a second pass loses it,
 // except when the search met a linedef twice or it is the only sidedef of its
-// linedef. Adds or deletes no linedefs or vertices. RS and enclosure marks stay.
+// linedef. Then every boundary walk through an RS-marked side or a side of a linedef
+// marked LEF_MOVED is made to name one sector, the one most of its trusted sides name.
+// Adds or deletes no linedefs or vertices. RS and enclosure marks stay.
 void CorrectRSSectorReferences(MAP& map);
+// The same, appending to `lost` every sector that lost a side on the way.
+void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost);
 // Flips every RS-marked linedef that is not two-sided and has no front sidedef.
 void CorrectRSLinesSidedness(MAP& map);
 
