@@ -24,6 +24,10 @@
 //                           (a pasted block: loops = BeginPasteResectoring(map))
 //   while moving            MoveDraggedObjects(map, vertices, things, dx, dy)
 //   at the drop             FinishDragResectoring(map, loops, movedVertices, ...)
+//   at a drop where the     CancelDragResectoring(map, loops) and withdraw the drag's
+//   drag began (the moves   undo frame: a drop without motion changes nothing, even
+//   applied sum to zero;    where the map already has vertices within the stitch
+//   not after a paste)      distance of each other
 //   when cancelled instead  CancelDragResectoring(map, loops), then restore the undo
 //                           frame of the drag
 // FinishDragResectoring may delete vertices and linedefs: selection lists holding
