@@ -717,6 +717,7 @@ TEST(EditingStitch, MergedDuplicatesKeepTheSidesFacingAwayFromEachOther) {
     int side;
     int32_t front, back;  // what the survivor ends with, in its own direction
     uint32_t marks;
+    bool kept = true;  // false: nothing on either side, the survivor goes too
   } cases[] = {
       // The duplicate is the top wall of room 0 below it, the survivor the bottom wall of
       // room 1 above: the void between them closes, one line is left between the rooms.
@@ -734,6 +735,8 @@ TEST(EditingStitch, MergedDuplicatesKeepTheSidesFacingAwayFromEachOther) {
       // Not known and not told: the survivor stays as it was, marked where the two differ.
       {"unknown, the same boundary twice", 0, 1, 0, 1, false, -1, 0, 1, 0},
       {"unknown, no telling", 0, 1, 1, 0, false, -1, 0, 1, LEF_RS_FRONT | LEF_RS_BACK},
+      // A sliver of sector 0 with nothing outside closes: no line is left.
+      {"a sliver with nothing outside", 0, -1, -1, 0, false, 1, -1, -1, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -743,8 +746,13 @@ TEST(EditingStitch, MergedDuplicatesKeepTheSidesFacingAwayFromEachOther) {
     const int32_t survivor = c.reversed ? AddLine(*map, v[1], v[0], c.survivorFront, c.survivorBack)
                                         : AddLine(*map, v[0], v[1], c.survivorFront, c.survivorBack);
     const int32_t duplicate = AddLine(*map, v[0], v[1], c.duplicateFront, c.duplicateBack);
-    MergeDuplicateLinedefSides(*map, survivor, duplicate, c.side);
+    EXPECT_EQ(MergeDuplicateLinedefSides(*map, survivor, duplicate, c.side), c.kept);
     DeleteLinedef(*map, duplicate);
+    if (!c.kept) {
+      EXPECT_EQ(map->linedefs[survivor].s1, kNoSidedef);
+      EXPECT_EQ(map->linedefs[survivor].s2, kNoSidedef);
+      continue;
+    }
     EXPECT_EQ(FrontSector(*map, survivor), c.front);
     EXPECT_EQ(BackSector(*map, survivor), c.back);
     const bool twoSided = c.front >= 0 && c.back >= 0;

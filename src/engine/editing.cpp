@@ -511,7 +511,7 @@ void StitchMultipleVertices(MAP& map, const int32_t* vertices, int32_t count, in
         const VERTEX& m = map.vertices[moving];
         const int side = SideOfLinedefStrict(map, existing, m.x, m.y);
         moving = t;
-        MergeDuplicateLinedefSides(map, i, existing, side);
+        if (!MergeDuplicateLinedefSides(map, i, existing, side)) l.editflags |= LEF_DOOMED;
         map.linedefs[existing].editflags |= LEF_DOOMED;
         continue;
       }
@@ -534,9 +534,9 @@ void StitchMultipleVertices(MAP& map, const int32_t* vertices, int32_t count, in
     if (*it != target) DeleteVertex(map, *it);
 }
 
-void MergeDuplicateLinedefSides(MAP& map, int32_t survivor, int32_t duplicate, int survivorSide) {
+bool MergeDuplicateLinedefSides(MAP& map, int32_t survivor, int32_t duplicate, int survivorSide) {
   if (!LinedefIndexValid(map, survivor) || !LinedefIndexValid(map, duplicate) || survivor == duplicate)
-    return;
+    return true;
   LINEDEF& s = map.linedefs[survivor];
   LINEDEF& d = map.linedefs[duplicate];
   // Sides are named in the duplicate's direction: 0 its front (right), 1 its back.
@@ -555,18 +555,21 @@ void MergeDuplicateLinedefSides(MAP& map, int32_t survivor, int32_t duplicate, i
       // its sides and the duplicate's disagree is its sector derived again.
       if (dFront != sFront) s.editflags |= own(0) == 0 ? LEF_RS_FRONT : LEF_RS_BACK;
       if (dBack != sBack) s.editflags |= own(1) == 0 ? LEF_RS_FRONT : LEF_RS_BACK;
-      return;
+      return true;
     }
   }
   // The survivor lies on side `where` of the duplicate: the duplicate's side `where` and
   // the survivor's other side faced each other. The survivor takes the duplicate's
   // outer sidedef (the side away from `where`) and hands over its inner one.
   const int outer = 1 - where;
+  const bool hadSides = SidedefExists(map, s.s1) || SidedefExists(map, s.s2) || SidedefExists(map, d.s1) ||
+                        SidedefExists(map, d.s2);
   uint16_t& mine = own(outer) == 0 ? s.s1 : s.s2;
   uint16_t& theirs = outer == 0 ? d.s1 : d.s2;
   std::swap(mine, theirs);
   SetSideMarks(s.editflags, own(outer), SideMarks(d.editflags, outer));
   const bool front = SidedefExists(map, s.s1), back = SidedefExists(map, s.s2);
+  if (!front && !back) return !hadSides;
   if (front && back) {
     s.flags = static_cast<uint16_t>((s.flags | LDF_TWOSIDED) & ~LDF_IMPASSABLE);
   } else {
@@ -579,6 +582,7 @@ void MergeDuplicateLinedefSides(MAP& map, int32_t survivor, int32_t duplicate, i
           (marks & ~(kFrontSideMarks | kBackSideMarks)) | SideMarks(marks, 1) | (SideMarks(marks, 0) << 1);
     }
   }
+  return true;
 }
 
 void DeleteEmptiedSectors(MAP& map, std::vector<int32_t>& sectors) {

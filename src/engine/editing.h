@@ -231,8 +231,9 @@ void StitchMultipleVertices(MAP& map, const int32_t* vertices, int32_t count, in
 // side of `duplicate` (0 front, 1 back) on which the survivor lay before they met, or
 // -1 when that is not known: then the two facing sides are those that name the same
 // sector; when that is ambiguous too, the survivor keeps its own sides, marked for
-// re-sectoring.
-void MergeDuplicateLinedefSides(MAP& map, int32_t survivor, int32_t duplicate, int survivorSide);
+// re-sectoring. False when the two had sidedefs but the survivor is left with none
+// (nothing lay on either side): the caller deletes it too.
+bool MergeDuplicateLinedefSides(MAP& map, int32_t survivor, int32_t duplicate, int survivorSide);
 // Deletes every sector listed that no sidedef names any more (a merge of vertices can
 // close an area to nothing); the list is sorted and deduplicated on the way.
 void DeleteEmptiedSectors(MAP& map, std::vector<int32_t>& sectors);

@@ -1,6 +1,7 @@
 #include "engine/stitching.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -84,30 +85,44 @@ int32_t FindLiveLinedefBetween(const MAP& map, int32_t a, int32_t b, int32_t exc
   return -1;
 }
 
-// The two ends a linedef had before a split bent it through a new vertex.
-struct BentLine {
+// The straight segment each linedef lay along when the stitch began, by index; a half
+// split off during the stitch lies along its parent's. Vertices keep their places in a
+// stitch, but linedefs change ends and bend, so which side of one another two linedefs
+// lay is read from these.
+struct Straight {
   VERTEX a, b;
 };
+using Originals = std::vector<Straight>;
 
-// The side (0 front, 1 back) of linedef `existing` on which `point` lies, judged along
-// the straight line from `from` through `toward`; -1 when the point lies on that line.
-int SideAlong(const MAP& map, int32_t existing, const VERTEX& from, const VERTEX& toward,
-              const VERTEX& point) {
-  const int64_t s = side_of_lineii(from.x, from.y, toward.x, toward.y, point.x, point.y);
-  if (s == 0) return -1;
+Originals TakeOriginals(const MAP& map) {
+  Originals out(static_cast<size_t>(map.iLinedefs));
+  for (int32_t i = 0; i < map.iLinedefs; ++i)
+    out[static_cast<size_t>(i)] = {map.vertices[map.linedefs[i].v1], map.vertices[map.linedefs[i].v2]};
+  return out;
+}
+
+// The side (0 front, 1 back) of linedef `existing`, as it lies now, on which `point`
+// lay before the stitch, judged against the straight segment it began along; -1 when
+// the point lies on that segment's line.
+int SideBefore(const MAP& map, const Originals& originals, int32_t existing, const VERTEX& point) {
   const VERTEX& e1 = map.vertices[map.linedefs[existing].v1];
-  // The existing linedef runs from `from` towards `toward`, or back.
-  const bool forward = e1.x == from.x && e1.y == from.y;
-  return (s < 0) == forward ? 0 : 1;
+  const VERTEX& e2 = map.vertices[map.linedefs[existing].v2];
+  const Straight o = existing < static_cast<int32_t>(originals.size())
+                         ? originals[static_cast<size_t>(existing)]
+                         : Straight{e1, e2};
+  const int64_t s = side_of_lineii(o.a.x, o.a.y, o.b.x, o.b.y, point.x, point.y);
+  const int64_t along =
+      (int64_t(e2.x) - e1.x) * (int64_t(o.b.x) - o.a.x) + (int64_t(e2.y) - e1.y) * (int64_t(o.b.y) - o.a.y);
+  if (s == 0 || along == 0) return -1;
+  return (s < 0) == (along > 0) ? 0 : 1;
 }
 
 // Moves every live linedef end at `vertex` to `target`. A linedef that would join the
 // target to itself is doomed; one that would come to join the same two vertices as a
-// live linedef takes over that one's outer side and dooms it (MergeDuplicateLinedefSides):
-// which side of it the moved end stood on is judged from where `vertex` stands, and,
-// where it stands on the target itself (a split made the target there), from the
-// straight line `bent` ran along before the split. Nothing is deleted here.
-void ReplaceVertexReferencesDeferred(MAP& map, int32_t vertex, int32_t target, const BentLine* bent) {
+// live linedef takes over that one's outer side and dooms it (MergeDuplicateLinedefSides,
+// told on which side of the live one `vertex` stood), and is doomed itself when no side
+// is left to it. Nothing is deleted here.
+void ReplaceVertexReferencesDeferred(MAP& map, int32_t vertex, int32_t target, const Originals& originals) {
   const uint16_t t = static_cast<uint16_t>(target);
   const VERTEX at = map.vertices[vertex];
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
@@ -127,25 +142,11 @@ void ReplaceVertexReferencesDeferred(MAP& map, int32_t vertex, int32_t target, c
       continue;
     }
     const int32_t existing = FindLiveLinedefBetween(map, target, fixed, i);
-    int side = -1;
-    if (existing >= 0) {
-      const VERTEX f = map.vertices[fixed];
-      side = SideAlong(map, existing, f, map.vertices[target], at);
-      if (side < 0 && bent) {
-        const bool fromA = bent->a.x == f.x && bent->a.y == f.y;
-        const bool fromB = bent->b.x == f.x && bent->b.y == f.y;
-        if (fromA != fromB) {
-          const VERTEX far = fromA ? bent->b : bent->a;
-          const int64_t s = side_of_lineii(f.x, f.y, far.x, far.y, at.x, at.y);
-          // The existing piece runs from the fixed end towards the far one, or back.
-          const bool forward = map.linedefs[existing].v1 == fixed;
-          if (s != 0) side = (s < 0) == forward ? 0 : 1;
-        }
-      }
-    }
     (first ? l.v1 : l.v2) = t;
     if (existing >= 0) {
-      MergeDuplicateLinedefSides(map, i, existing, side);
+      const int side = SideBefore(map, originals, existing, at);
+      // Nothing on either side: the two bounded only the area between them.
+      if (!MergeDuplicateLinedefSides(map, i, existing, side)) l.editflags |= LEF_DOOMED;
       map.linedefs[existing].editflags |= LEF_DOOMED;
     }
   }
@@ -159,10 +160,10 @@ bool AtLinedefEnd(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
 }
 
 // Splits the linedef at a new vertex at (x, y), marked VEF_LABEL; the new vertex, or
-// -1 with the map unchanged when the records do not fit. `bent` receives the linedef's
-// ends before the split.
-int32_t SplitAtNewVertex(MAP& map, MOG* linedefGrid, int32_t linedef, int32_t x, int32_t y, BentLine& bent) {
-  bent = {map.vertices[map.linedefs[linedef].v1], map.vertices[map.linedefs[linedef].v2]};
+// -1 with the map unchanged when the records do not fit. The new half lies along the
+// linedef's original segment.
+int32_t SplitAtNewVertex(MAP& map, MOG* linedefGrid, int32_t linedef, int32_t x, int32_t y,
+                         Originals& originals) {
   const int32_t n = AddVertex(map, x, y);
   if (n < 0) return -1;
   map.vertices[n].editflags |= VEF_LABEL;
@@ -172,7 +173,55 @@ int32_t SplitAtNewVertex(MAP& map, MOG* linedefGrid, int32_t linedef, int32_t x,
     return -1;
   }
   if (linedefGrid) AddLinedefToMOG(*linedefGrid, map, half);
+  if (static_cast<size_t>(half) == originals.size())
+    originals.push_back(originals[static_cast<size_t>(linedef)]);
   return n;
+}
+
+// Whether a segment from a to b could be made without crossing a live linedef: a
+// stitch that bends or moves a linedef by a unit or two must not carry it across a
+// neighbour. Linedefs in `skip` (the ones being changed) are left out. Touching,
+// meeting at an end and lying along are not crossing: the stitch goes on to join what
+// touches.
+bool SegmentClear(const MAP& map, const VERTEX& a, const VERTEX& b, std::initializer_list<int32_t> skip) {
+  const int32_t left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+  const int32_t bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+  auto orient = [](const VERTEX& p, const VERTEX& q, const VERTEX& r) {
+    const int64_t v = side_of_lineii(p.x, p.y, q.x, q.y, r.x, r.y);
+    return (v > 0) - (v < 0);
+  };
+  for (int32_t o = 0; o < map.iLinedefs; ++o) {
+    if (Doomed(map, o) || std::find(skip.begin(), skip.end(), o) != skip.end()) continue;
+    const VERTEX& c = map.vertices[map.linedefs[o].v1];
+    const VERTEX& d = map.vertices[map.linedefs[o].v2];
+    if (std::max(c.x, d.x) < left || std::min(c.x, d.x) > right || std::max(c.y, d.y) < bottom ||
+        std::min(c.y, d.y) > top)
+      continue;
+    if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0) return false;
+  }
+  return true;
+}
+
+// Whether bending the linedef through a point (splitting it there) keeps both pieces
+// clear of everything else.
+bool BendClear(const MAP& map, int32_t linedef, const VERTEX& through) {
+  const VERTEX& a = map.vertices[map.linedefs[linedef].v1];
+  const VERTEX& b = map.vertices[map.linedefs[linedef].v2];
+  return SegmentClear(map, a, through, {linedef}) && SegmentClear(map, through, b, {linedef});
+}
+
+// Whether moving every live linedef end at `vertex` onto `target` keeps those linedefs
+// clear of everything else.
+bool MoveClear(const MAP& map, int32_t vertex, int32_t target) {
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    if (Doomed(map, i)) continue;
+    const LINEDEF& l = map.linedefs[i];
+    if ((l.v1 == vertex) == (l.v2 == vertex)) continue;
+    const int32_t fixed = l.v1 == vertex ? l.v2 : l.v1;
+    if (fixed == target) continue;  // becomes nothing
+    if (!SegmentClear(map, map.vertices[fixed], map.vertices[target], {i})) return false;
+  }
+  return true;
 }
 
 void DeleteDoomedLinedefs(MAP& map) {
@@ -363,8 +412,12 @@ struct Settled {
 
 // Gives the two sides of a linedef the sectors the walks settled, adding and removing
 // sidedefs as needed; a linedef keeps a front sidedef whenever it keeps one at all. The
-// sectors that lost a side are appended to `lost`.
-void ApplySettled(MAP& map, int32_t l, const Settled& want, std::vector<int32_t>& lost) {
+// sectors that lost a side are appended to `lost`. False, changing nothing, when
+// neither side is to have a sector: the linedef bounds nothing and is to be deleted.
+bool ApplySettled(MAP& map, int32_t l, const Settled& want, std::vector<int32_t>& lost) {
+  const int32_t front = want.side[0] == kKeep ? SideSectorOrNone(map, l, 0) : want.side[0];
+  const int32_t back = want.side[1] == kKeep ? SideSectorOrNone(map, l, 1) : want.side[1];
+  if (front < 0 && back < 0) return false;
   for (int side = 0; side < 2; ++side) {
     const int32_t w = want.side[side];
     if (w == kKeep || w < 0) continue;
@@ -390,6 +443,7 @@ void ApplySettled(MAP& map, int32_t l, const Settled& want, std::vector<int32_t>
     SetLinedefSidedef(map, l, kNoSidedef, 1);
   }
   if (!SidedefExists(map, map.linedefs[l].s1) && SidedefExists(map, map.linedefs[l].s2)) FlipLinedef(map, l);
+  return true;
 }
 
 // Every boundary walk through a side marked for re-sectoring, or through a vertex at
@@ -397,11 +451,13 @@ void ApplySettled(MAP& map, int32_t l, const Settled& want, std::vector<int32_t>
 // Where the sides of such a walk disagree (the half-line method can be misled beside
 // slivers, and a move can turn a small area inside out, leaving the linedefs it turned
 // past facing the wrong way), the walk gets the sector most of its trusted sides name
-// (sides neither marked nor moved, or marked enclosed), or, with none trusted, the one
-// most of its sides name. The new sector is given to the untrusted sides and to the
+// (sides neither marked nor moved, or marked enclosed), or, with none trusted and none
+// facing nothing, the sector most of its sides name. The new sector is given to the
+// untrusted sides and to the
 // sides of linedefs meeting the moved ones; other trusted sides stay as they are.
-// Walks that do not close (crossing linedefs) are left alone. The sectors that lost a
-// side are appended to `lost`.
+// A linedef left with no sector on either side bounds nothing (an area folded flat by
+// the move) and is deleted. Walks that do not close (crossing linedefs) are left alone.
+// The sectors that lost a side are appended to `lost`.
 void MakeTouchedBoundariesAgree(MAP& map, std::vector<int32_t>& lost) {
   std::vector<uint8_t> touchedVertex(static_cast<size_t>(map.iVertices), 0);
   bool any = false;
@@ -458,10 +514,17 @@ void MakeTouchedBoundariesAgree(MAP& map, std::vector<int32_t>& lost) {
           }
         votes.push_back({sector, {isTrusted ? 1 : 0, 1}});
       };
+      // A linedef without any sidedef (a drawing not yet closed) says nothing of the
+      // area beside it.
+      auto bare = [&](int32_t l) {
+        return !SidedefExists(map, map.linedefs[l].s1) && !SidedefExists(map, map.linedefs[l].s2);
+      };
       bool disagree = false;
-      const int32_t first = SideSectorOrNone(map, walk.front().linedef, walk.front().side);
+      int32_t first = kKeep;
       for (const SideOf& w : walk) {
+        if (bare(w.linedef)) continue;
         const int32_t sector = SideSectorOrNone(map, w.linedef, w.side);
+        if (first == kKeep) first = sector;
         disagree = disagree || sector != first;
         vote(sector, trusted(w.linedef, w.side));
       }
@@ -473,8 +536,14 @@ void MakeTouchedBoundariesAgree(MAP& map, std::vector<int32_t>& lost) {
           winner = s;
           best = count;
         }
+      // With no trusted side, sides the half-line method found facing nothing stand (a
+      // linedef left alone in empty space keeps its one sidedef); otherwise the walk takes
+      // the sector most of its sides name.
+      if (best.first == 0 &&
+          std::any_of(votes.begin(), votes.end(), [](const auto& v) { return v.first < 0; }))
+        continue;
       for (const SideOf& w : walk) {
-        if (SideSectorOrNone(map, w.linedef, w.side) == winner) continue;
+        if (bare(w.linedef) || SideSectorOrNone(map, w.linedef, w.side) == winner) continue;
         if (trusted(w.linedef, w.side) && !near(w.linedef)) continue;
         Settled& want = settled[static_cast<size_t>(w.linedef)];
         if (want.side[0] == kKeep && want.side[1] == kKeep) touched.push_back(w.linedef);
@@ -483,7 +552,15 @@ void MakeTouchedBoundariesAgree(MAP& map, std::vector<int32_t>& lost) {
     }
   }
   DestroyLDLookupTable(map, table);
-  for (const int32_t l : touched) ApplySettled(map, l, settled[static_cast<size_t>(l)], lost);
+  std::vector<int32_t> bare;
+  for (const int32_t l : touched)
+    if (!ApplySettled(map, l, settled[static_cast<size_t>(l)], lost)) bare.push_back(l);
+  std::sort(bare.begin(), bare.end());
+  for (auto it = bare.rbegin(); it != bare.rend(); ++it) {
+    for (const uint16_t sd : {map.linedefs[*it].s1, map.linedefs[*it].s2})
+      if (SidedefExists(map, sd) && map.sidedefs[sd].sector >= 0) lost.push_back(map.sidedefs[sd].sector);
+    DeleteLinedef(map, *it);
+  }
 }
 
 }  // namespace
@@ -579,6 +656,7 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
 
   // Vertices merged away are deleted only at the end, so vertex indices stay valid.
   std::vector<int32_t> merged;
+  Originals originals = TakeOriginals(map);
   std::vector<char> done(in.size(), 0);
   bool stitched = false;
 
@@ -592,18 +670,20 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
     const int32_t line = NearestConditionedLinedef(map, linedefGrid.get(), x, y, &lineDistance,
                                                    LinedefUnlabelledAndLive, nullptr);
     int32_t target = -1;
-    BentLine bent{};
-    const BentLine* split = nullptr;
+    // A stitch that would carry a linedef across another is not made: the vertex stays
+    // where the drag left it.
     if (u >= 0 && vertexDistance <= d) {
-      target = u;
-      map.vertices[u].editflags |= VEF_LABEL;
-    } else if (line >= 0 && lineDistance <= d && !AtLinedefEnd(map, line, x, y)) {
+      if (MoveClear(map, v, u)) {
+        target = u;
+        map.vertices[u].editflags |= VEF_LABEL;
+      }
+    } else if (line >= 0 && lineDistance <= d && !AtLinedefEnd(map, line, x, y) &&
+               BendClear(map, line, map.vertices[v])) {
       // A split at one of the linedef's own ends would leave a zero-length piece.
-      target = SplitAtNewVertex(map, linedefGrid.get(), line, x, y, bent);
-      split = &bent;
+      target = SplitAtNewVertex(map, linedefGrid.get(), line, x, y, originals);
     }
     if (target < 0) continue;
-    ReplaceVertexReferencesDeferred(map, v, target, split);
+    ReplaceVertexReferencesDeferred(map, v, target, originals);
     merged.push_back(v);
     done[static_cast<size_t>(v)] = 1;
     stitched = true;
@@ -620,11 +700,10 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
       if (f < 0 || distance > d) break;
       map.vertices[f].editflags |= VEF_LABEL;
       const int32_t x = map.vertices[f].x, y = map.vertices[f].y;
-      if (AtLinedefEnd(map, i, x, y)) continue;
-      BentLine bent{};
-      const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y, bent);
+      if (AtLinedefEnd(map, i, x, y) || !BendClear(map, i, map.vertices[f])) continue;
+      const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y, originals);
       if (n < 0) continue;
-      ReplaceVertexReferencesDeferred(map, f, n, &bent);
+      ReplaceVertexReferencesDeferred(map, f, n, originals);
       merged.push_back(f);
       stitched = true;
       if (Doomed(map, i)) break;

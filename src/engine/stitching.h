@@ -79,8 +79,9 @@ void LabelDraggingVertices(MAP& map, const SELECTION_LIST& vertices);
 // a side with a sidedef for which no sector is found after a second pass loses it,
 // except when the search met a linedef twice or it is the only sidedef of its
 // linedef. Then every boundary walk through an RS-marked side or a side of a linedef
-// marked LEF_MOVED is made to name one sector, the one most of its trusted sides name.
-// Adds or deletes no linedefs or vertices. RS and enclosure marks stay.
+// marked LEF_MOVED is made to name one sector, the one most of its trusted sides name;
+// a linedef left with no sector on either side is deleted (linedef indices above it
+// change). Adds no linedefs and adds or deletes no vertices. RS and enclosure marks stay.
 void CorrectRSSectorReferences(MAP& map);
 // The same, appending to `lost` every sector that lost a side on the way.
 void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost);

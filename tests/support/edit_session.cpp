@@ -155,6 +155,19 @@ MapPtr CopyOf(const MAP& map) {
   return copy;
 }
 
+void CopyRecordsInto(MAP& map, const MAP& from) {
+  auto put = [](auto* to, int32_t& count, const auto* source, int32_t n) {
+    if (count > n) std::memset(static_cast<void*>(to + n), 0, sizeof(*to) * static_cast<size_t>(count - n));
+    std::copy_n(source, n, to);
+    count = n;
+  };
+  put(map.sectors.get(), map.iSectors, from.sectors.get(), from.iSectors);
+  put(map.linedefs.get(), map.iLinedefs, from.linedefs.get(), from.iLinedefs);
+  put(map.vertices.get(), map.iVertices, from.vertices.get(), from.iVertices);
+  put(map.sidedefs.get(), map.iSidedefs, from.sidedefs.get(), from.iSidedefs);
+  put(map.things.get(), map.iThings, from.things.get(), from.iThings);
+}
+
 bool SameRecords(const MAP& a, const MAP& b) {
   auto same = [](const auto* x, const auto* y, int32_t n) {
     return std::memcmp(x, y, sizeof(*x) * static_cast<size_t>(n)) == 0;

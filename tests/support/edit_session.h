@@ -84,6 +84,8 @@ int32_t SideSectorOf(const MAP& map, int32_t linedef, int side);
 
 // An exact copy of the map's counts and records.
 MapPtr CopyOf(const MAP& map);
+// Makes `map` an exact copy of `from` again (records past the counts are zeroed).
+void CopyRecordsInto(MAP& map, const MAP& from);
 // Counts and every record up to the counts, editor fields included.
 bool SameRecords(const MAP& a, const MAP& b);
 

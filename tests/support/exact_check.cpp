@@ -176,7 +176,8 @@ void CheckGeometry(const MAP& map, const Index& index, std::vector<ExactFault>& 
           if (k2 < k1) std::swap(k1, k2);
           out.push_back({Cat(what, " ", k1, k2),
                          Cat(SegmentText(map, s.linedef), what == "cross" ? " crosses " : " lies along ",
-                             SegmentText(map, t.linedef))});
+                             SegmentText(map, t.linedef)),
+                         s.linedef, t.linedef});
         }
     }
 }
@@ -319,6 +320,12 @@ std::vector<ExactFault> GeometryFaults(const MAP& map) {
   std::vector<ExactFault> out;
   CheckGeometry(map, index, out);
   return out;
+}
+
+std::vector<ExactFault> GeometryFaultsWithout(const MAP& map, const ExactFaults& earlier) {
+  ExactFaults now;
+  now.geometry = GeometryFaults(map);
+  return now.Without(earlier).geometry;
 }
 
 ::testing::AssertionResult ExactlySound(const MAP& map, const ExactFaults& before) {

@@ -30,8 +30,9 @@
 namespace tessaly::test {
 
 struct ExactFault {
-  std::string key;   // coordinates only
-  std::string text;  // readable, with indices
+  std::string key;                   // coordinates only
+  std::string text;                  // readable, with indices
+  int32_t linedef = -1, other = -1;  // geometry: the linedef and the one it crosses or lies along
 };
 
 struct ExactFaults {
@@ -51,6 +52,8 @@ ExactFaults CheckExactly(const MAP& map);
 
 // Only the geometry part (cheaper: no sector is looked at).
 std::vector<ExactFault> GeometryFaults(const MAP& map);
+// The geometry faults whose keys `earlier` does not have.
+std::vector<ExactFault> GeometryFaultsWithout(const MAP& map, const ExactFaults& earlier);
 
 // CheckExactly(map).Without(before) as a GoogleTest assertion printing the faults.
 ::testing::AssertionResult ExactlySound(const MAP& map, const ExactFaults& before = {});
