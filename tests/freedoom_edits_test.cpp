@@ -87,14 +87,14 @@ bool Perform(test::EditSession& s, const Op& op) {
       const int32_t sector = test::SideSectorOf(map, l, op.side);
       EXPECT_GE(sector, 0) << "no sector on that side";
       if (sector < 0) return false;
-      test::Drag(s, test::SectorSelection(map, sector), op.moves, op.autostitch);
+      EXPECT_FALSE(test::Drag(s, test::SectorSelection(map, sector), op.moves, op.autostitch).refused);
       return true;
     }
     case Kind::DragVertex: {
       const int32_t v = GetVertexFromPosition(map, op.from.x, op.from.y);
       EXPECT_GE(v, 0) << "no vertex there";
       if (v < 0) return false;
-      test::Drag(s, test::VertexSelection({v}), op.moves, op.autostitch);
+      EXPECT_FALSE(test::Drag(s, test::VertexSelection({v}), op.moves, op.autostitch).refused);
       return true;
     }
   }

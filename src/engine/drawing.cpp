@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <numbers>
+#include <set>
 
 namespace tessaly {
 
@@ -710,6 +712,60 @@ bool ClickMadeBadGeometry(const MAP& map, const DRAWSNAPSHOT& before) {
   return false;
 }
 
+// The (sector, vertex) pairs at which the sides of a touched sector, each walked with
+// its sector on the right, do not enter as often as they leave.
+std::set<std::pair<int32_t, int32_t>> OpenEnds(const LINEDEF* lines, int32_t lineCount, const SIDEDEF* sides,
+                                               int32_t sideCount, const std::vector<uint8_t>& touched) {
+  std::map<std::pair<int32_t, int32_t>, int32_t> balance;
+  for (int32_t i = 0; i < lineCount; ++i) {
+    const LINEDEF& l = lines[i];
+    for (int side = 0; side < 2; ++side) {
+      const uint16_t sd = side == 0 ? l.s1 : l.s2;
+      if (sd >= sideCount) continue;
+      const int32_t sector = sides[sd].sector;
+      if (sector < 0 || sector >= static_cast<int32_t>(touched.size()) || !touched[sector]) continue;
+      ++balance[{sector, side == 0 ? l.v1 : l.v2}];
+      --balance[{sector, side == 0 ? l.v2 : l.v1}];
+    }
+  }
+  std::set<std::pair<int32_t, int32_t>> open;
+  for (const auto& [at, net] : balance)
+    if (net != 0) open.insert(at);
+  return open;
+}
+
+// Whether the click left a sector it touched unclosed where it was closed before: the
+// safety net under the rules above, for geometry finer than they can follow (slivers a
+// unit wide); such a click is taken back.
+bool ClickOpenedSectors(const MAP& map, const DRAWSNAPSHOT& before) {
+  std::vector<uint8_t> touched(static_cast<size_t>(map.iSectors), 0);
+  bool any = false;
+  auto touch = [&](const SIDEDEF& sd) {
+    if (sd.sector >= 0 && sd.sector < map.iSectors) touched[sd.sector] = any = 1;
+  };
+  for (int32_t i = 0; i < map.iSidedefs; ++i) {
+    if (i < before.sidedefCount && std::memcmp(&before.sidedefs[i], &map.sidedefs[i], sizeof(SIDEDEF)) == 0)
+      continue;
+    touch(map.sidedefs[i]);
+    if (i < before.sidedefCount) touch(before.sidedefs[i]);
+  }
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if (i < before.linedefCount) {
+      const LINEDEF& o = before.linedefs[i];
+      if (o.v1 == l.v1 && o.v2 == l.v2 && o.s1 == l.s1 && o.s2 == l.s2) continue;
+    }
+    for (uint16_t sd : {l.s1, l.s2})
+      if (SidedefExists(map, sd)) touch(map.sidedefs[sd]);
+  }
+  if (!any) return false;
+  const auto now = OpenEnds(map.linedefs.get(), map.iLinedefs, map.sidedefs.get(), map.iSidedefs, touched);
+  if (now.empty()) return false;
+  const auto then = OpenEnds(before.linedefs.data(), before.linedefCount, before.sidedefs.data(),
+                             before.sidedefCount, touched);
+  return !std::includes(then.begin(), then.end(), now.begin(), now.end());
+}
+
 // Rebuilds the grids when the map changed since the last click (an undo, another
 // operation), even when its counts did not, and drops list entries that no longer exist.
 void SyncWithMap(const MAP& map, DRAWOP& op) {
@@ -734,7 +790,9 @@ Step GuardedClick(MAP& map, DRAWOP& op, const CONFIG* configuration, int32_t x, 
   const size_t vertexCount = op.vertices.size(), lineCount = op.lines.size();
   TakeSnapshot(map, op.snapshot);
   Step step = Click(map, op, configuration, ClampToInt16(x), ClampToInt16(y), autostitch);
-  if (step != Step::Refused && ClickMadeBadGeometry(map, op.snapshot)) step = Step::Refused;
+  if (step != Step::Refused &&
+      (ClickMadeBadGeometry(map, op.snapshot) || ClickOpenedSectors(map, op.snapshot)))
+    step = Step::Refused;
   if (step == Step::Refused) {
     RestoreSnapshot(map, op.snapshot);
     op.vertices.resize(vertexCount);

@@ -1,8 +1,14 @@
 #include "engine/stitching.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "engine/drawing.h"
@@ -122,7 +128,8 @@ int SideBefore(const MAP& map, const Originals& originals, int32_t existing, con
 // live linedef takes over that one's outer side and dooms it (MergeDuplicateLinedefSides,
 // told on which side of the live one `vertex` stood), and is doomed itself when no side
 // is left to it. Nothing is deleted here.
-void ReplaceVertexReferencesDeferred(MAP& map, int32_t vertex, int32_t target, const Originals& originals) {
+void ReplaceVertexReferencesDeferred(MAP& map, int32_t vertex, int32_t target, const Originals& originals,
+                                     MOG* linedefGrid, std::vector<uint8_t>& changed) {
   const uint16_t t = static_cast<uint16_t>(target);
   const VERTEX at = map.vertices[vertex];
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
@@ -143,6 +150,8 @@ void ReplaceVertexReferencesDeferred(MAP& map, int32_t vertex, int32_t target, c
     }
     const int32_t existing = FindLiveLinedefBetween(map, target, fixed, i);
     (first ? l.v1 : l.v2) = t;
+    if (static_cast<size_t>(i) < changed.size()) changed[static_cast<size_t>(i)] = 1;
+    if (linedefGrid) AddLinedefToMOG(*linedefGrid, map, i);
     if (existing >= 0) {
       const int side = SideBefore(map, originals, existing, at);
       // Nothing on either side: the two bounded only the area between them.
@@ -163,7 +172,7 @@ bool AtLinedefEnd(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
 // -1 with the map unchanged when the records do not fit. The new half lies along the
 // linedef's original segment.
 int32_t SplitAtNewVertex(MAP& map, MOG* linedefGrid, int32_t linedef, int32_t x, int32_t y,
-                         Originals& originals) {
+                         Originals& originals, std::vector<uint8_t>& changed) {
   const int32_t n = AddVertex(map, x, y);
   if (n < 0) return -1;
   map.vertices[n].editflags |= VEF_LABEL;
@@ -172,9 +181,14 @@ int32_t SplitAtNewVertex(MAP& map, MOG* linedefGrid, int32_t linedef, int32_t x,
     DeleteVertex(map, n);  // the last vertex, used by nothing
     return -1;
   }
-  if (linedefGrid) AddLinedefToMOG(*linedefGrid, map, half);
+  if (linedefGrid) {
+    AddLinedefToMOG(*linedefGrid, map, linedef);
+    AddLinedefToMOG(*linedefGrid, map, half);
+  }
   if (static_cast<size_t>(half) == originals.size())
     originals.push_back(originals[static_cast<size_t>(linedef)]);
+  changed.resize(static_cast<size_t>(map.iLinedefs), 0);
+  changed[static_cast<size_t>(linedef)] = changed[static_cast<size_t>(half)] = 1;
   return n;
 }
 
@@ -222,6 +236,85 @@ bool MoveClear(const MAP& map, int32_t vertex, int32_t target) {
     if (!SegmentClear(map, map.vertices[fixed], map.vertices[target], {i})) return false;
   }
   return true;
+}
+
+// A pair of segments that cross, lie along each other or meet where one runs through
+// the other's end, by coordinates (so that it can be compared across a stitch).
+using GeometryFault = std::array<int32_t, 8>;
+
+// The faults between the listed live linedefs and every live linedef near them (through
+// the grid, which must hold every linedef where it now lies).
+std::set<GeometryFault> GeometryFaultsOf(const MAP& map, const MOG& grid, const std::vector<int32_t>& lines) {
+  std::set<GeometryFault> out;
+  auto orient = [](const VERTEX& p, const VERTEX& q, const VERTEX& r) {
+    const int64_t v = side_of_lineii(p.x, p.y, q.x, q.y, r.x, r.y);
+    return (v > 0) - (v < 0);
+  };
+  auto same = [](const VERTEX& p, const VERTEX& q) { return p.x == q.x && p.y == q.y; };
+  auto within = [](const VERTEX& p, const VERTEX& a, const VERTEX& b) {
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+  };
+  // Strictly inside a-b, exactly on it.
+  auto inside = [&](const VERTEX& p, const VERTEX& a, const VERTEX& b) {
+    return !same(p, a) && !same(p, b) && within(p, a, b) && orient(a, b, p) == 0;
+  };
+  auto key = [](VERTEX a, VERTEX b, VERTEX c, VERTEX d) {
+    if (std::tie(b.x, b.y) < std::tie(a.x, a.y)) std::swap(a, b);
+    if (std::tie(d.x, d.y) < std::tie(c.x, c.y)) std::swap(c, d);
+    const GeometryFault k{a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
+    const GeometryFault r{c.x, c.y, d.x, d.y, a.x, a.y, b.x, b.y};
+    return std::min(k, r);
+  };
+  for (const int32_t l : lines) {
+    const VERTEX a = map.vertices[map.linedefs[l].v1], b = map.vertices[map.linedefs[l].v2];
+    const int32_t c0 = GetMOGColFromAbscissa(grid, std::min(a.x, b.x));
+    const int32_t c1 = GetMOGColFromAbscissa(grid, std::max(a.x, b.x));
+    const int32_t r0 = GetMOGRowFromOrdinate(grid, std::min(a.y, b.y));
+    const int32_t r1 = GetMOGRowFromOrdinate(grid, std::max(a.y, b.y));
+    for (int32_t c = c0; c <= c1; ++c)
+      for (int32_t r = r0; r <= r1; ++r)
+        for (const int32_t o : grid.cells[static_cast<size_t>(c) * grid.rows + r].items) {
+          if (o == l || o >= map.iLinedefs || Doomed(map, o)) continue;
+          const VERTEX e = map.vertices[map.linedefs[o].v1], f = map.vertices[map.linedefs[o].v2];
+          if (std::max(e.x, f.x) < std::min(a.x, b.x) || std::min(e.x, f.x) > std::max(a.x, b.x) ||
+              std::max(e.y, f.y) < std::min(a.y, b.y) || std::min(e.y, f.y) > std::max(a.y, b.y))
+            continue;
+          const int o1 = orient(a, b, e), o2 = orient(a, b, f), o3 = orient(e, f, a), o4 = orient(e, f, b);
+          if ((o1 * o2 < 0 && o3 * o4 < 0) || inside(e, a, b) || inside(f, a, b) || inside(a, e, f) ||
+              inside(b, e, f))
+            out.insert(key(a, b, e, f));
+        }
+  }
+  return out;
+}
+
+struct StitchSnapshot {
+  int32_t linedefCount, sidedefCount, vertexCount;
+  std::vector<LINEDEF> linedefs;
+  std::vector<SIDEDEF> sidedefs;
+  std::vector<VERTEX> vertices;
+};
+
+StitchSnapshot TakeStitchSnapshot(const MAP& map) {
+  return {map.iLinedefs,
+          map.iSidedefs,
+          map.iVertices,
+          {map.linedefs.get(), map.linedefs.get() + map.iLinedefs},
+          {map.sidedefs.get(), map.sidedefs.get() + map.iSidedefs},
+          {map.vertices.get(), map.vertices.get() + map.iVertices}};
+}
+
+void RestoreStitchSnapshot(MAP& map, const StitchSnapshot& s) {
+  auto put = [](auto* records, int32_t& count, const auto& saved, int32_t n) {
+    if (count > n)
+      std::memset(static_cast<void*>(records + n), 0, sizeof(*records) * static_cast<size_t>(count - n));
+    std::copy(saved.begin(), saved.end(), records);
+    count = n;
+  };
+  put(map.linedefs.get(), map.iLinedefs, s.linedefs, s.linedefCount);
+  put(map.sidedefs.get(), map.iSidedefs, s.sidedefs, s.sidedefCount);
+  put(map.vertices.get(), map.iVertices, s.vertices, s.vertexCount);
 }
 
 void DeleteDoomedLinedefs(MAP& map) {
@@ -657,8 +750,16 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
   // Vertices merged away are deleted only at the end, so vertex indices stay valid.
   std::vector<int32_t> merged;
   Originals originals = TakeOriginals(map);
+  std::vector<uint8_t> changed(static_cast<size_t>(map.iLinedefs), 0);
   std::vector<char> done(in.size(), 0);
   bool stitched = false;
+  // What the motion itself left crossing or touching, which the stitch is not to blame
+  // for; and the records, to take back a stitch that adds to it.
+  const StitchSnapshot before = TakeStitchSnapshot(map);
+  std::vector<int32_t> movedLines;
+  for (int32_t i = 0; i < map.iLinedefs; ++i)
+    if (map.linedefs[i].editflags & LEF_LABEL) movedLines.push_back(i);
+  const std::set<GeometryFault> faultsBefore = GeometryFaultsOf(map, *linedefGrid, movedLines);
 
   for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
     const int32_t v = *it;
@@ -680,10 +781,10 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
     } else if (line >= 0 && lineDistance <= d && !AtLinedefEnd(map, line, x, y) &&
                BendClear(map, line, map.vertices[v])) {
       // A split at one of the linedef's own ends would leave a zero-length piece.
-      target = SplitAtNewVertex(map, linedefGrid.get(), line, x, y, originals);
+      target = SplitAtNewVertex(map, linedefGrid.get(), line, x, y, originals, changed);
     }
     if (target < 0) continue;
-    ReplaceVertexReferencesDeferred(map, v, target, originals);
+    ReplaceVertexReferencesDeferred(map, v, target, originals, linedefGrid.get(), changed);
     merged.push_back(v);
     done[static_cast<size_t>(v)] = 1;
     stitched = true;
@@ -701,15 +802,31 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
       map.vertices[f].editflags |= VEF_LABEL;
       const int32_t x = map.vertices[f].x, y = map.vertices[f].y;
       if (AtLinedefEnd(map, i, x, y) || !BendClear(map, i, map.vertices[f])) continue;
-      const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y, originals);
+      const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y, originals, changed);
       if (n < 0) continue;
-      ReplaceVertexReferencesDeferred(map, f, n, originals);
+      ReplaceVertexReferencesDeferred(map, f, n, originals, linedefGrid.get(), changed);
       merged.push_back(f);
       stitched = true;
       if (Doomed(map, i)) break;
     }
   }
 
+  // A stitch that leaves linedefs crossing, lying along each other or running through a
+  // vertex where the motion had not is taken back whole: the drop keeps the vertices
+  // where the drag left them.
+  if (stitched) {
+    std::vector<int32_t> check;
+    for (int32_t i = 0; i < map.iLinedefs; ++i)
+      if (!Doomed(map, i) && ((map.linedefs[i].editflags & LEF_LABEL) ||
+                              (static_cast<size_t>(i) < changed.size() && changed[static_cast<size_t>(i)])))
+        check.push_back(i);
+    const std::set<GeometryFault> faultsAfter = GeometryFaultsOf(map, *linedefGrid, check);
+    if (!std::includes(faultsBefore.begin(), faultsBefore.end(), faultsAfter.begin(), faultsAfter.end())) {
+      RestoreStitchSnapshot(map, before);
+      merged.clear();
+      stitched = false;
+    }
+  }
   DestroyMapObjGrid(vertexGrid);
   DestroyMapObjGrid(linedefGrid);
   std::vector<int32_t> touched;
@@ -814,11 +931,61 @@ bool MoveDraggedObjects(MAP& map, const SELECTION_LIST& vertices, const SELECTIO
   return true;
 }
 
+namespace {
+
+// The records a closure comparison needs from before the drop.
+struct ClosureRecords {
+  std::vector<LINEDEF> linedefs;
+  std::vector<SIDEDEF> sidedefs;
+  std::vector<VERTEX> vertices;
+};
+
+ClosureRecords TakeClosureRecords(const MAP& map) {
+  return {{map.linedefs.get(), map.linedefs.get() + map.iLinedefs},
+          {map.sidedefs.get(), map.sidedefs.get() + map.iSidedefs},
+          {map.vertices.get(), map.vertices.get() + map.iVertices}};
+}
+
+using Spot = std::pair<int32_t, int32_t>;
+
+// The spots among `at` where some sector's sides, each walked with the sector on its
+// right, do not enter as often as they leave.
+std::set<Spot> OpenSpots(const LINEDEF* lines, size_t lineCount, const SIDEDEF* sides, size_t sideCount,
+                         const VERTEX* vertices, size_t vertexCount, const std::set<Spot>& at) {
+  std::map<std::pair<Spot, int32_t>, int32_t> balance;
+  for (size_t i = 0; i < lineCount; ++i) {
+    const LINEDEF& l = lines[i];
+    if (l.v1 >= vertexCount || l.v2 >= vertexCount) continue;
+    const Spot a{vertices[l.v1].x, vertices[l.v1].y}, b{vertices[l.v2].x, vertices[l.v2].y};
+    const bool atA = at.count(a) != 0, atB = at.count(b) != 0;
+    if (!atA && !atB) continue;
+    for (int side = 0; side < 2; ++side) {
+      const uint16_t sd = side == 0 ? l.s1 : l.s2;
+      if (sd >= sideCount || sides[sd].sector < 0) continue;
+      const int32_t sector = sides[sd].sector;
+      const Spot& from = side == 0 ? a : b;
+      const Spot& to = side == 0 ? b : a;
+      if (at.count(from)) ++balance[{from, sector}];
+      if (at.count(to)) --balance[{to, sector}];
+    }
+  }
+  std::set<Spot> open;
+  for (const auto& [where, net] : balance)
+    if (net != 0) open.insert(where.first);
+  return open;
+}
+
+}  // namespace
+
 bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& movedVertices, bool autostitch,
                            bool wasPaste, const STITCHSETTINGS& settings,
-                           const std::function<void()>& beforeStitch) {
+                           const std::function<void()>& beforeStitch, bool* sectorsOpened) {
   BumpRevision(map);
   bool stitched = false;
+  // Moving vertices leaves every sector as closed as it was: what the drop leaves open
+  // where nothing was open before is the drop's failure.
+  std::optional<ClosureRecords> before;
+  if (sectorsOpened) before = TakeClosureRecords(map);
   {
     const std::vector<char> in = VertexMembership(map, movedVertices);
     for (int32_t i = 0; i < map.iLinedefs; ++i) {
@@ -853,6 +1020,22 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
   LabelRSLinesEnclosure(map, loops);
   CorrectRSSectorReferences(map, lost);
   if (wasPaste) CorrectRSLinesSidedness(map);
+  if (sectorsOpened) {
+    std::set<Spot> touched;
+    for (int32_t i = 0; i < map.iLinedefs; ++i)
+      if (map.linedefs[i].editflags & (LEF_RS | LEF_MOVED))
+        for (const uint16_t v : {map.linedefs[i].v1, map.linedefs[i].v2})
+          touched.insert({map.vertices[v].x, map.vertices[v].y});
+    const std::set<Spot> now = OpenSpots(map.linedefs.get(), static_cast<size_t>(map.iLinedefs),
+                                         map.sidedefs.get(), static_cast<size_t>(map.iSidedefs),
+                                         map.vertices.get(), static_cast<size_t>(map.iVertices), touched);
+    const std::set<Spot> then =
+        now.empty()
+            ? now
+            : OpenSpots(before->linedefs.data(), before->linedefs.size(), before->sidedefs.data(),
+                        before->sidedefs.size(), before->vertices.data(), before->vertices.size(), touched);
+    *sectorsOpened = !std::includes(then.begin(), then.end(), now.begin(), now.end());
+  }
   CancelDragResectoring(map, loops);
   // An area the corrections gave to its neighbour may have been a sector's last.
   DeleteEmptiedSectors(map, lost);

@@ -116,10 +116,14 @@ bool MoveDraggedObjects(MAP& map, const SELECTION_LIST& vertices, const SELECTIO
 // when given, just before, so that an undo frame can be taken) and corrects sectors;
 // without it, deletes zero-length linedefs. Then derives the loops again, corrects
 // the sectors once more and, after a paste, the sidedness; finally clears every drag
-// mark and destroys the loops. True when anything was stitched.
+// mark and destroys the loops. True when anything was stitched. With `sectorsOpened`
+// given, it receives whether the drop left some sector's sides not closed where they
+// were closed before (geometry finer than the stitch and the corrections can follow):
+// the caller then takes the drag back (restores its undo frame) rather than keep it.
 bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& movedVertices, bool autostitch,
                            bool wasPaste, const STITCHSETTINGS& settings,
-                           const std::function<void()>& beforeStitch = nullptr);
+                           const std::function<void()>& beforeStitch = nullptr,
+                           bool* sectorsOpened = nullptr);
 // When a drag is abandoned: clears every drag mark and destroys the loops.
 void CancelDragResectoring(MAP& map, LOOPLIST& loops);
 

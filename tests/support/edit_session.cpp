@@ -101,6 +101,7 @@ std::vector<int32_t> DraggedVertices(const MAP& map, const Selection& selection)
 DragOutcome Drag(EditSession& session, const Selection& selection, const std::vector<Point>& moves,
                  bool autostitch, const std::function<void(const MAP&)>& beforeDrop) {
   MAP& map = *session.map;
+  const MapPtr undo = CopyOf(map);
   for (int32_t s : selection.sectors) map.sectors[s].selected = 1;
   for (int32_t l : selection.linedefs) map.linedefs[l].selected = 1;
   for (int32_t v : selection.vertices) map.vertices[v].selected = 1;
@@ -120,7 +121,13 @@ DragOutcome Drag(EditSession& session, const Selection& selection, const std::ve
     CancelDragResectoring(map, loops);
   } else {
     out.dropped = true;
-    out.stitched = FinishDragResectoring(map, loops, moved, autostitch, false, session.stitch);
+    bool opened = false;
+    out.stitched =
+        FinishDragResectoring(map, loops, moved, autostitch, false, session.stitch, nullptr, &opened);
+    if (opened) {
+      CopyRecordsInto(map, *undo);
+      out.refused = true;
+    }
   }
   ClearSelection(map);
   return out;

@@ -68,12 +68,14 @@ struct DragOutcome {
   int32_t dx = 0, dy = 0;  // the displacement applied in all
   bool stitched = false;
   bool dropped = false;  // false: the drop was where the drag began and changed nothing
+  bool refused = false;  // the drop would have left sectors open: the drag was taken back
 };
 
 // Selects, begins the drag, applies the moves one by one as the mouse would, drops with
-// or without autostitch and deselects. A drop where the drag began (the moves sum to
-// nothing) only ends the drag: a drop without motion changes nothing. `beforeDrop`, when
-// given, sees the map after the last move, before the drop.
+// or without autostitch and deselects, as the map window does: a drop where the drag
+// began (the moves sum to nothing) only ends the drag, and a drop that would leave
+// sectors open is taken back (the window restores the drag's undo frame). `beforeDrop`,
+// when given, sees the map after the last move, before the drop.
 DragOutcome Drag(EditSession& session, const Selection& selection, const std::vector<Point>& moves,
                  bool autostitch, const std::function<void(const MAP&)>& beforeDrop = nullptr);
 
