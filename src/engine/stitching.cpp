@@ -545,8 +545,9 @@ bool ApplySettled(MAP& map, int32_t l, const Settled& want, std::vector<int32_t>
 // slivers, and a move can turn a small area inside out, leaving the linedefs it turned
 // past facing the wrong way), the walk gets the sector most of its trusted sides name
 // (sides neither marked nor moved, or marked enclosed), or, with none trusted and none
-// facing nothing, the sector most of its sides name. The new sector is given to the
-// untrusted sides and to the
+// facing nothing, the sector most of its sides name; a walk where more than a couple of
+// unmoved sides name another sector runs round two areas run into each other and is left
+// alone. The new sector is given to the untrusted sides and to the
 // sides of linedefs meeting the moved ones; other trusted sides stay as they are.
 // A linedef left with no sector on either side bounds nothing (an area folded flat by
 // the move) and is deleted. Walks that do not close (crossing linedefs) are left alone.
@@ -635,6 +636,16 @@ void MakeTouchedBoundariesAgree(MAP& map, std::vector<int32_t>& lost) {
       if (best.first == 0 &&
           std::any_of(votes.begin(), votes.end(), [](const auto& v) { return v.first < 0; }))
         continue;
+      // Several unmoved sides naming another sector mean the walk runs round two areas
+      // that a move has turned into each other (trusted or not: the loops of a drop mark
+      // the whole of a neighbouring sector for re-sectoring): no one sector is right for
+      // it, and it stays as it is (the drop then reports what it leaves open).
+      int32_t against = 0;
+      for (const SideOf& w : walk)
+        if (!bare(w.linedef) && !(map.linedefs[w.linedef].editflags & LEF_MOVED) &&
+            SideSectorOrNone(map, w.linedef, w.side) != winner)
+          ++against;
+      if (against > 2) continue;
       for (const SideOf& w : walk) {
         if (bare(w.linedef) || SideSectorOrNone(map, w.linedef, w.side) == winner) continue;
         if (trusted(w.linedef, w.side) && !near(w.linedef)) continue;
