@@ -986,6 +986,63 @@ std::set<Spot> OpenSpots(const LINEDEF* lines, size_t lineCount, const SIDEDEF* 
   return open;
 }
 
+// The sides of linedefs with an end at one of the spots, by the places of their two
+// ends in the direction that keeps the side on the right, that name another sector than
+// most of the boundary walk through them does.
+std::set<std::array<int32_t, 4>> DisagreeingSides(const MAP& map, const std::set<Spot>& spots) {
+  std::set<std::array<int32_t, 4>> out;
+  LDLOOKUP table = BuildLDLookupTable(map, 1);
+  std::vector<uint8_t> seen(2 * static_cast<size_t>(map.iLinedefs), 0);
+  const int64_t limit = 2 * static_cast<int64_t>(map.iLinedefs) + 2;
+  auto bare = [&](int32_t l) {
+    return !SidedefExists(map, map.linedefs[l].s1) && !SidedefExists(map, map.linedefs[l].s2);
+  };
+  std::vector<SideOf> walk;
+  for (int32_t l = 0; l < map.iLinedefs; ++l) {
+    const LINEDEF& ld = map.linedefs[l];
+    if (!spots.count({map.vertices[ld.v1].x, map.vertices[ld.v1].y}) &&
+        !spots.count({map.vertices[ld.v2].x, map.vertices[ld.v2].y}))
+      continue;
+    for (int side = 0; side < 2; ++side) {
+      if (seen[2 * l + side]) continue;
+      const SideOf start{l, side};
+      walk.clear();
+      SideOf at = start;
+      bool closed = false;
+      for (int64_t steps = 0; steps < limit; ++steps) {
+        if (seen[2 * at.linedef + at.side]) break;
+        seen[2 * at.linedef + at.side] = 1;
+        walk.push_back(at);
+        at = NextOnBoundary(map, table, at);
+        if (at == start) {
+          closed = true;
+          break;
+        }
+      }
+      if (!closed) continue;
+      std::map<int32_t, int32_t> count;
+      for (const SideOf& w : walk)
+        if (!bare(w.linedef)) ++count[SideSectorOrNone(map, w.linedef, w.side)];
+      if (count.size() < 2) continue;
+      int32_t most = count.begin()->first;
+      for (const auto& [sector, n] : count)
+        if (n > count[most]) most = sector;
+      for (const SideOf& w : walk) {
+        if (bare(w.linedef) || SideSectorOrNone(map, w.linedef, w.side) == most) continue;
+        const LINEDEF& wl = map.linedefs[w.linedef];
+        if (!spots.count({map.vertices[wl.v1].x, map.vertices[wl.v1].y}) &&
+            !spots.count({map.vertices[wl.v2].x, map.vertices[wl.v2].y}))
+          continue;
+        const VERTEX& a = map.vertices[w.side == 0 ? wl.v1 : wl.v2];
+        const VERTEX& b = map.vertices[w.side == 0 ? wl.v2 : wl.v1];
+        out.insert({a.x, a.y, b.x, b.y});
+      }
+    }
+  }
+  DestroyLDLookupTable(map, table);
+  return out;
+}
+
 }  // namespace
 
 bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& movedVertices, bool autostitch,
@@ -1046,6 +1103,9 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
             : OpenSpots(before->linedefs.data(), before->linedefs.size(), before->sidedefs.data(),
                         before->sidedefs.size(), before->vertices.data(), before->vertices.size(), touched);
     *sectorsOpened = !std::includes(then.begin(), then.end(), now.begin(), now.end());
+    // A closed sector may still face the wrong way: a side where the drop worked that
+    // names another sector than the rest of the walk round its area.
+    if (!*sectorsOpened) *sectorsOpened = !DisagreeingSides(map, touched).empty();
   }
   CancelDragResectoring(map, loops);
   // An area the corrections gave to its neighbour may have been a sector's last.

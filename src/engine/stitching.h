@@ -118,8 +118,10 @@ bool MoveDraggedObjects(MAP& map, const SELECTION_LIST& vertices, const SELECTIO
 // the sectors once more and, after a paste, the sidedness; finally clears every drag
 // mark and destroys the loops. True when anything was stitched. With `sectorsOpened`
 // given, it receives whether the drop left some sector's sides not closed where they
-// were closed before (geometry finer than the stitch and the corrections can follow):
-// the caller then takes the drag back (restores its undo frame) rather than keep it.
+// were closed before, or a side where it worked naming another sector than the rest of
+// the boundary round its area (a move that turned an area inside out, geometry finer
+// than the stitch and the corrections can follow): the caller then takes the drag back
+// (restores its undo frame) rather than keep it.
 bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& movedVertices, bool autostitch,
                            bool wasPaste, const STITCHSETTINGS& settings,
                            const std::function<void()>& beforeStitch = nullptr,
