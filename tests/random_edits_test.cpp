@@ -1,0 +1,342 @@
+// Seeded random editing sessions on Freedoom maps: drags of whole sectors, of lines and
+// of single vertices, near other geometry and far from it, with autostitch on and
+// off; drawings and polygons crossing walls beside vertices. After every operation
+// the map must be consistent and pass the exact check (every sector closed and faced
+// correctly, no crossing, no linedef through a vertex), unless the operation was
+// refused and left the map as it was, or a drag's own motion made lines cross, which
+// the test tells apart from the engine's faults by looking at the map before the drop.
+// A faulty state is undone before the session goes on, as a person would, and every
+// hundred operations the session starts again from the map as shipped. Nine drags in
+// ten are ones a person would make (tried until the motion crosses nothing).
+//
+// A short pass runs by default; TESSALY_STRESS=1 runs a long one and prints what it found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/edit_session.h"
+#include "support/exact_check.h"
+#include "support/map_check.h"
+
+namespace tessaly {
+namespace {
+
+using test::Point;
+
+bool LongPass() {
+  const char* v = std::getenv("TESSALY_STRESS");
+  return v && *v && std::string(v) != "0";
+}
+
+struct Tally {
+  int operations = 0, sound = 0, refused = 0, motion = 0, faults = 0;
+  std::vector<std::string> reports;
+};
+
+class Session {
+ public:
+  Session(test::EditSession& s, uint32_t seed) : s_(s), rng_(seed) {}
+
+  // One random operation, judged; the map is put back when it was left faulty.
+  void Step(Tally& tally, int index) {
+    MAP& map = *s_.map;
+    const MapPtr before = test::CopyOf(map);
+    const test::ExactFaults known = test::CheckExactly(map);
+    std::string what;
+    bool motionCrossed = false, refused = false;
+    mendable_ = dragRefused_ = false;
+    switch (Pick(0, 9)) {
+      case 0:
+      case 1:
+        what = DragSector(motionCrossed, known);
+        break;
+      case 2:
+      case 3:
+        what = DragLine(motionCrossed, known);
+        break;
+      case 4:
+      case 5:
+        what = DragVertex(motionCrossed, known);
+        break;
+      case 6:
+      case 7:
+        what = DrawNearAVertex();
+        break;
+      default:
+        what = InsertPolygonNearAVertex(refused);
+        break;
+    }
+    ++tally.operations;
+    if (what.empty()) return;  // nothing to do it on
+    const std::vector<std::string> invariants = test::CheckMap(map);
+    const test::ExactFaults added = test::CheckExactly(map).Without(known);
+    if (refused || dragRefused_) {
+      ++tally.refused;
+      if (!test::SameRecords(map, *before)) Report(tally, index, what, "refused but changed the map");
+      return;
+    }
+    if (invariants.empty() && added.empty()) {
+      ++tally.sound;
+      return;
+    }
+    // Lines the motion made cross are the person's doing; lines it laid along others are
+    // too when the stitch could not join them.
+    if (invariants.empty() && (motionCrossed || (mendable_ && !added.geometry.empty()))) {
+      ++tally.motion;
+    } else {
+      std::string details = invariants.empty() ? "" : "\n  invariant: " + invariants.front();
+      Report(tally, index, what, details + added.Describe(8));
+    }
+    // Undo, as the person would.
+    test::CopyRecordsInto(map, *before);
+  }
+
+ private:
+  int32_t Pick(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng_); }
+  bool Chance(int percent) { return Pick(1, 100) <= percent; }
+
+  void Report(Tally& tally, int index, const std::string& what, const std::string& details) {
+    ++tally.faults;
+    std::ostringstream s;
+    s << "operation " << index << ": " << what << details;
+    tally.reports.push_back(s.str());
+  }
+
+  int32_t UsedVertex() {
+    const MAP& map = *s_.map;
+    const LINEDEF& l = map.linedefs[Pick(0, map.iLinedefs - 1)];
+    return Chance(50) ? l.v1 : l.v2;
+  }
+
+  // A vertex other than `v` within `reach` units of it, or -1.
+  int32_t VertexNear(int32_t v, int32_t reach, const std::vector<char>& excluded) {
+    const MAP& map = *s_.map;
+    std::vector<int32_t> near;
+    for (int32_t u = 0; u < map.iVertices; ++u) {
+      if (u == v || (u < static_cast<int32_t>(excluded.size()) && excluded[u])) continue;
+      const int32_t dx = map.vertices[u].x - map.vertices[v].x, dy = map.vertices[u].y - map.vertices[v].y;
+      if (std::abs(dx) <= reach && std::abs(dy) <= reach) near.push_back(u);
+    }
+    return near.empty() ? -1 : near[static_cast<size_t>(Pick(0, static_cast<int32_t>(near.size()) - 1))];
+  }
+
+  // Where a drag of `moved` goes: near, so that one moved vertex lands within a few
+  // units of an unmoved vertex or of the middle of a linedef; or far.
+  Point Displacement(const std::vector<int32_t>& moved) {
+    const MAP& map = *s_.map;
+    if (Chance(25)) return {Pick(-400, 400), Pick(-400, 400)};
+    std::vector<char> excluded(static_cast<size_t>(map.iVertices), 0);
+    for (int32_t v : moved) excluded[v] = 1;
+    const int32_t from = moved[static_cast<size_t>(Pick(0, static_cast<int32_t>(moved.size()) - 1))];
+    const int32_t jitter = Chance(50) ? 1 : 3;
+    if (Chance(60)) {
+      const int32_t u = VertexNear(from, 48, excluded);
+      if (u >= 0)
+        return {map.vertices[u].x - map.vertices[from].x + Pick(-jitter, jitter),
+                map.vertices[u].y - map.vertices[from].y + Pick(-jitter, jitter)};
+    }
+    // Towards a point of a linedef near by.
+    for (int tries = 0; tries < 20; ++tries) {
+      const int32_t l = Pick(0, map.iLinedefs - 1);
+      const LINEDEF& ld = map.linedefs[l];
+      if (excluded[ld.v1] || excluded[ld.v2]) continue;
+      const VERTEX& a = map.vertices[ld.v1];
+      const VERTEX& b = map.vertices[ld.v2];
+      const int32_t t = Pick(1, 99);
+      const int32_t px = a.x + (b.x - a.x) * t / 100, py = a.y + (b.y - a.y) * t / 100;
+      const int32_t dx = px - map.vertices[from].x, dy = py - map.vertices[from].y;
+      if (std::abs(dx) > 256 || std::abs(dy) > 256) continue;
+      return {dx + Pick(-jitter, jitter), dy + Pick(-jitter, jitter)};
+    }
+    return {Pick(-16, 16), Pick(-16, 16)};
+  }
+
+  // The displacement in one to three mouse moves, sometimes with a move of nothing.
+  std::vector<Point> Moves(Point total) {
+    std::vector<Point> moves;
+    if (Chance(20)) moves.push_back({0, 0});
+    const int steps = Pick(1, 3);
+    Point done{0, 0};
+    for (int i = 1; i <= steps; ++i) {
+      const Point to{total.x * i / steps + (i < steps ? Pick(-2, 2) : 0),
+                     total.y * i / steps + (i < steps ? Pick(-2, 2) : 0)};
+      moves.push_back({to.x - done.x, to.y - done.y});
+      done = to;
+    }
+    return moves;
+  }
+
+  std::string Drag(const test::Selection& selection, const std::string& kind, bool& motionCrossed,
+                   const test::ExactFaults& known) {
+    const std::vector<int32_t> moved = test::DraggedVertices(*s_.map, selection);
+    if (moved.empty()) return "";
+    const bool autostitch = Chance(75);
+    // Mostly drags a person would make, which bring lines near others without carrying
+    // them across; now and then whatever comes.
+    Point total = Displacement(moved);
+    if (Chance(90)) {
+      for (int tries = 0; tries < 8; ++tries) {
+        MapPtr trial = test::CopyOf(*s_.map);
+        for (int32_t v : moved) {
+          trial->vertices[v].x =
+              static_cast<int16_t>(std::clamp(trial->vertices[v].x + total.x, -32768, 32767));
+          trial->vertices[v].y =
+              static_cast<int16_t>(std::clamp(trial->vertices[v].y + total.y, -32768, 32767));
+        }
+        bool crossed = false, along = false;
+        MotionFault(*trial, autostitch, known, crossed, along);
+        if (!crossed) break;
+        total = Displacement(moved);
+      }
+    }
+    const std::vector<Point> moves = Moves(total);
+    std::ostringstream what;
+    what << kind << ", " << moved.size() << " vertices from (" << s_.map->vertices[moved.front()].x << ","
+         << s_.map->vertices[moved.front()].y << ") by";
+    for (const Point& m : moves) what << " (" << m.x << "," << m.y << ")";
+    what << (autostitch ? ", autostitch" : ", no autostitch");
+    dragRefused_ = test::Drag(s_, selection, moves, autostitch, [&](const MAP& map) {
+                     MotionFault(map, autostitch, known, motionCrossed, mendable_);
+                   }).refused;
+    return what.str();
+  }
+
+  // What the motion did before the drop, where it did not before: `crossed` when it
+  // made linedefs cross (or, without autostitch, put a vertex on a linedef or a linedef
+  // along another), which is the person's doing whatever the stitch makes of it;
+  // `along` when, with autostitch, it made linedefs lie along each other, which the
+  // stitch is to mend.
+  void MotionFault(const MAP& map, bool autostitch, const test::ExactFaults& known, bool& crossed,
+                   bool& along) {
+    crossed = along = false;
+    for (const test::ExactFault& f : test::GeometryFaultsWithout(map, known)) {
+      if (f.key.rfind("cross", 0) == 0) {
+        crossed = true;
+      } else if (f.key.rfind("overlap", 0) == 0 || f.key.rfind("through", 0) == 0) {
+        (autostitch ? along : crossed) = true;
+      }
+    }
+  }
+
+  std::string DragSector(bool& motionCrossed, const test::ExactFaults& known) {
+    const MAP& map = *s_.map;
+    for (int tries = 0; tries < 20; ++tries) {
+      const int32_t l = Pick(0, map.iLinedefs - 1);
+      const int32_t sector = test::SideSectorOf(map, l, Pick(0, 1));
+      if (sector < 0) continue;
+      const test::Selection selection = test::SectorSelection(map, sector);
+      // Rooms and pieces of rooms, not whole courtyards.
+      if (selection.linedefs.size() > 40) continue;
+      return Drag(selection, "sector " + std::to_string(sector), motionCrossed, known);
+    }
+    return "";
+  }
+
+  std::string DragLine(bool& motionCrossed, const test::ExactFaults& known) {
+    const MAP& map = *s_.map;
+    std::vector<int32_t> lines{Pick(0, map.iLinedefs - 1)};
+    // Sometimes the next linedef along too.
+    if (Chance(40)) {
+      const int32_t end = map.linedefs[lines[0]].v2;
+      for (int32_t i = 0; i < map.iLinedefs; ++i)
+        if (i != lines[0] && map.linedefs[i].v1 == end) {
+          lines.push_back(i);
+          break;
+        }
+    }
+    return Drag(test::LineSelection(lines), std::to_string(lines.size()) + " linedef(s)", motionCrossed,
+                known);
+  }
+
+  std::string DragVertex(bool& motionCrossed, const test::ExactFaults& known) {
+    return Drag(test::VertexSelection({UsedVertex()}), "vertex", motionCrossed, known);
+  }
+
+  std::string DrawNearAVertex() {
+    const MAP& map = *s_.map;
+    const int32_t v = UsedVertex();
+    const int32_t cx = map.vertices[v].x, cy = map.vertices[v].y;
+    const int32_t reach = Pick(4, 48);
+    std::vector<Point> clicks;
+    const int n = Pick(2, 5);
+    for (int i = 0; i < n; ++i) {
+      const int32_t r = Chance(30) ? 3 : reach;
+      clicks.push_back({cx + Pick(-r, r), cy + Pick(-r, r)});
+    }
+    if (Chance(50)) clicks.push_back(clicks.front());
+    const bool autostitch = Chance(50);
+    std::ostringstream what;
+    what << "drawing" << (autostitch ? " with autostitch:" : ":");
+    for (const Point& c : clicks) what << " (" << c.x << "," << c.y << ")";
+    test::DrawClicks(s_, clicks, autostitch);
+    return what.str();
+  }
+
+  std::string InsertPolygonNearAVertex(bool& refused) {
+    const MAP& map = *s_.map;
+    const int32_t v = UsedVertex();
+    const Point centre{map.vertices[v].x + Pick(-32, 32), map.vertices[v].y + Pick(-32, 32)};
+    const int32_t radius = Pick(6, 64), sides = Pick(3, 10);
+    const bool toVertices = Chance(50);
+    const int32_t snap = Chance(30) ? 8 << Pick(0, 2) : 0;
+    std::ostringstream what;
+    what << "polygon at (" << centre.x << "," << centre.y << ") radius " << radius
+         << (toVertices ? " to vertices" : "") << ", " << sides << " sides, snap " << snap;
+    refused = !test::InsertPolygon(s_, centre, radius, sides, toVertices, snap);
+    return what.str();
+  }
+
+  test::EditSession& s_;
+  std::mt19937 rng_;
+  bool mendable_ = false;
+  bool dragRefused_ = false;
+};
+
+struct RandomCase {
+  const char* wad;
+  const char* map;
+  uint32_t seed;
+};
+
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.map << " seed " << c.seed; }
+
+class RandomEditing : public ::testing::TestWithParam<RandomCase> {};
+
+TEST_P(RandomEditing, EveryStateIsSoundRefusedOrTheDragsOwnFault) {
+  const RandomCase& c = GetParam();
+  test::EditSession s;
+  ASSERT_TRUE(test::OpenForEditing(s, c.wad, c.map));
+  const int operations = LongPass() ? 1500 : 40;
+  Session session(s, c.seed);
+  Tally tally;
+  // Sessions of a hundred operations from the map as shipped, so that the operations
+  // meet the map's own geometry rather than only each other's leavings.
+  const MapPtr original = test::CopyOf(*s.map);
+  for (int i = 0; i < operations; ++i) {
+    if (i > 0 && i % 100 == 0) test::CopyRecordsInto(*s.map, *original);
+    session.Step(tally, i);
+  }
+  std::ostringstream summary;
+  summary << c.wad << " " << c.map << " seed " << c.seed << ": " << tally.operations << " operations, "
+          << tally.sound << " sound, " << tally.refused << " refused, " << tally.motion
+          << " faulty by the drag's own motion, " << tally.faults << " engine faults";
+  if (LongPass()) std::printf("%s\n", summary.str().c_str());
+  std::string reports;
+  for (size_t i = 0; i < tally.reports.size() && i < 10; ++i) reports += "\n" + tally.reports[i];
+  EXPECT_EQ(tally.faults, 0) << summary.str() << reports;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Freedoom, RandomEditing,
+    ::testing::Values(RandomCase{"freedoom2.wad", "MAP01", 1}, RandomCase{"freedoom2.wad", "MAP07", 2},
+                      RandomCase{"freedoom2.wad", "MAP13", 3}, RandomCase{"freedoom1.wad", "E1M1", 4},
+                      RandomCase{"freedoom1.wad", "E2M2", 5}, RandomCase{"freedoom1.wad", "E3M1", 6}));
+
+}  // namespace
+}  // namespace tessaly
