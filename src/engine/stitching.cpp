@@ -959,16 +959,16 @@ ClosureRecords TakeClosureRecords(const MAP& map) {
 
 using Spot = std::pair<int32_t, int32_t>;
 
-// The spots among `at` where some sector's sides, each walked with the sector on its
-// right, do not enter as often as they leave.
+// The spots (among `at`, when given) where some sector's sides, each walked with the
+// sector on its right, do not enter as often as they leave.
 std::set<Spot> OpenSpots(const LINEDEF* lines, size_t lineCount, const SIDEDEF* sides, size_t sideCount,
-                         const VERTEX* vertices, size_t vertexCount, const std::set<Spot>& at) {
+                         const VERTEX* vertices, size_t vertexCount, const std::set<Spot>* at) {
   std::map<std::pair<Spot, int32_t>, int32_t> balance;
   for (size_t i = 0; i < lineCount; ++i) {
     const LINEDEF& l = lines[i];
     if (l.v1 >= vertexCount || l.v2 >= vertexCount) continue;
     const Spot a{vertices[l.v1].x, vertices[l.v1].y}, b{vertices[l.v2].x, vertices[l.v2].y};
-    const bool atA = at.count(a) != 0, atB = at.count(b) != 0;
+    const bool atA = !at || at->count(a) != 0, atB = !at || at->count(b) != 0;
     if (!atA && !atB) continue;
     for (int side = 0; side < 2; ++side) {
       const uint16_t sd = side == 0 ? l.s1 : l.s2;
@@ -976,8 +976,8 @@ std::set<Spot> OpenSpots(const LINEDEF* lines, size_t lineCount, const SIDEDEF* 
       const int32_t sector = sides[sd].sector;
       const Spot& from = side == 0 ? a : b;
       const Spot& to = side == 0 ? b : a;
-      if (at.count(from)) ++balance[{from, sector}];
-      if (at.count(to)) --balance[{to, sector}];
+      if (!at || at->count(from)) ++balance[{from, sector}];
+      if (!at || at->count(to)) --balance[{to, sector}];
     }
   }
   std::set<Spot> open;
@@ -1094,14 +1094,15 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
       if (map.linedefs[i].editflags & (LEF_RS | LEF_MOVED))
         for (const uint16_t v : {map.linedefs[i].v1, map.linedefs[i].v2})
           touched.insert({map.vertices[v].x, map.vertices[v].y});
+    // Over the whole map: a correction can reach along a boundary far from the drop.
     const std::set<Spot> now = OpenSpots(map.linedefs.get(), static_cast<size_t>(map.iLinedefs),
                                          map.sidedefs.get(), static_cast<size_t>(map.iSidedefs),
-                                         map.vertices.get(), static_cast<size_t>(map.iVertices), touched);
+                                         map.vertices.get(), static_cast<size_t>(map.iVertices), nullptr);
     const std::set<Spot> then =
         now.empty()
             ? now
             : OpenSpots(before->linedefs.data(), before->linedefs.size(), before->sidedefs.data(),
-                        before->sidedefs.size(), before->vertices.data(), before->vertices.size(), touched);
+                        before->sidedefs.size(), before->vertices.data(), before->vertices.size(), nullptr);
     *sectorsOpened = !std::includes(then.begin(), then.end(), now.begin(), now.end());
     // A closed sector may still face the wrong way: a side where the drop worked that
     // names another sector than the rest of the walk round its area.
