@@ -6,7 +6,6 @@
 #include "config/mapconfig.h"
 #include "engine/editing.h"
 #include "support/fixtures.h"
-#include "wad/wad.h"
 
 namespace tessaly::test {
 
@@ -38,17 +37,15 @@ void ClearSelection(MAP& map) {
 bool OpenForEditing(EditSession& session, const std::string& wad, const std::string& mapName) {
   session.game = ConfigLoad(std::filesystem::path(TESSALY_SOURCE_DIR) / "conf" / "map" / "doom2.cfg");
   if (!session.game || !PrepareMapConfig(session.game.get())) return false;
-  WadPtr file = OpenWad(FreedoomWad(wad));
-  if (!file) return false;
   const unsigned flags =
       ConfigGetInteger(session.game.get(), u"thingeffectnybble") != 0 ? MLF_EDIT_THINGNYBBLE : MLF_EDIT;
-  session.map = AllocateMapStructure();
-  if (MapLoad(session.map.get(), file.get(), mapName, flags) != MAPLOAD_OK) return false;
+  session.map = LoadFreedoomMap(wad, mapName, flags);
+  if (!session.map) return false;
   session.mapOptions = NewMapOptions();
   const std::u16string sky = ConfigGetStringValue(session.game.get(), u"sky");
   session.sky.assign(sky.begin(), sky.end());
   session.draw = DrawSettingsFromConfig(nullptr);
-  session.stitch = STITCHSETTINGS{session.draw.autostitchdistance};
+  session.stitch = StitchSettingsFromConfig(nullptr);
   return true;
 }
 
