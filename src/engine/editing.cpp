@@ -537,6 +537,7 @@ void StitchMultipleVertices(MAP& map, const int32_t* vertices, int32_t count, in
 bool MergeDuplicateLinedefSides(MAP& map, int32_t survivor, int32_t duplicate, int survivorSide) {
   if (!LinedefIndexValid(map, survivor) || !LinedefIndexValid(map, duplicate) || survivor == duplicate)
     return true;
+  BumpRevision(map);
   LINEDEF& s = map.linedefs[survivor];
   LINEDEF& d = map.linedefs[duplicate];
   // Sides are named in the duplicate's direction: 0 its front (right), 1 its back.
@@ -595,7 +596,7 @@ void DeleteEmptiedSectors(MAP& map, std::vector<int32_t>& sectors) {
     if (s >= 0 && s < map.iSectors) named[s] = 1;
   }
   for (auto it = sectors.rbegin(); it != sectors.rend(); ++it)
-    if (*it >= 0 && *it < static_cast<int32_t>(named.size()) && !named[*it]) DeleteSector(map, *it);
+    if (*it >= 0 && *it < static_cast<int32_t>(named.size()) && !named[*it]) DeleteSector(map, *it);  // bumps
 }
 
 void StitchVertices(MAP& map, int32_t vertex, int32_t target) {
