@@ -69,6 +69,37 @@ void BM_DragFiftyVerticesAcrossMap12(benchmark::State& state) {
 }
 BENCHMARK(BM_DragFiftyVerticesAcrossMap12)->Unit(benchmark::kMillisecond);
 
+// The same vertices nudged by (3, 2) in three moves, so that the drop lands beside the
+// walls they left and the stitch has work without any linedef carried across another:
+// the drag a person makes. With the argument 1 the drop also reports what it left open,
+// as the map window asks.
+void BM_NudgeFiftyVerticesInMap12(benchmark::State& state) {
+  const MAP* source = Map12OrSkip(state);
+  if (!source) return;
+  MapPtr map = AllocateMapStructure();
+  CopyMapRecords(*map, *source);
+  const SELECTION_LIST vertices = PrepareSelection(*map);
+  MapPtr start = AllocateMapStructure();
+  CopyMapRecords(*start, *map);
+  const STITCHSETTINGS settings{2};
+  const bool report = state.range(0) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CopyMapRecords(*map, *start);
+    state.ResumeTiming();
+    LOOPLIST loops = BeginDragResectoring(*map, vertices);
+    for (const int32_t up : {1, 1, 0}) {
+      int32_t dx = 1, dy = up;
+      MoveDraggedObjects(*map, vertices, SELECTION_LIST{}, dx, dy);
+    }
+    bool opened = false;
+    benchmark::DoNotOptimize(FinishDragResectoring(*map, loops, vertices, true, false, settings, nullptr,
+                                                   report ? &opened : nullptr));
+    benchmark::DoNotOptimize(opened);
+  }
+}
+BENCHMARK(BM_NudgeFiftyVerticesInMap12)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_ResolveEverySectorOfMap12(benchmark::State& state) {
   const MAP* source = Map12OrSkip(state);
   if (!source) return;

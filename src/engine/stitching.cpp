@@ -243,8 +243,10 @@ bool MoveClear(const MAP& map, int32_t vertex, int32_t target) {
 using GeometryFault = std::array<int32_t, 8>;
 
 // The faults between the listed live linedefs and every live linedef near them (through
-// the grid, which must hold every linedef where it now lies).
-std::set<GeometryFault> GeometryFaultsOf(const MAP& map, const MOG& grid, const std::vector<int32_t>& lines) {
+// the grid, which must hold every linedef where it now lies). With `crossing` given, the
+// search stops at the first proper crossing and says so there.
+std::set<GeometryFault> GeometryFaultsOf(const MAP& map, const MOG& grid, const std::vector<int32_t>& lines,
+                                         bool* crossing = nullptr) {
   std::set<GeometryFault> out;
   auto orient = [](const VERTEX& p, const VERTEX& q, const VERTEX& r) {
     const int64_t v = side_of_lineii(p.x, p.y, q.x, q.y, r.x, r.y);
@@ -281,6 +283,10 @@ std::set<GeometryFault> GeometryFaultsOf(const MAP& map, const MOG& grid, const 
               std::max(e.y, f.y) < std::min(a.y, b.y) || std::min(e.y, f.y) > std::max(a.y, b.y))
             continue;
           const int o1 = orient(a, b, e), o2 = orient(a, b, f), o3 = orient(e, f, a), o4 = orient(e, f, b);
+          if (crossing && o1 * o2 < 0 && o3 * o4 < 0) {
+            *crossing = true;
+            return out;  // all the caller needs to know
+          }
           if ((o1 * o2 < 0 && o3 * o4 < 0) || inside(e, a, b) || inside(f, a, b) || inside(a, e, f) ||
               inside(b, e, f))
             out.insert(key(a, b, e, f));
@@ -466,7 +472,36 @@ struct SideOf {
 // the walk arrives at, the first linedef turning anticlockwise from the way back, which
 // is the sharpest turn to the right. Exact, so that it holds beside one-unit pieces.
 // A dead end turns the walk round onto the other side.
-SideOf NextOnBoundary(const MAP& map, const LDLOOKUP& table, SideOf at) {
+// The linedefs at each vertex, in two flat arrays (the walks below build one per call, so
+// it must be cheap: a lookup table's list per vertex costs an allocation each).
+struct Adjacency {
+  std::vector<int32_t> start;  // the linedefs of vertex v are lines[start[v] .. start[v + 1])
+  std::vector<int32_t> lines;
+};
+
+Adjacency BuildAdjacency(const MAP& map) {
+  Adjacency a;
+  const int32_t n = map.iVertices;
+  a.start.assign(static_cast<size_t>(n) + 1, 0);
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if ((l.editflags & LEF_NOLOOKUP) || l.v1 >= n || l.v2 >= n) continue;
+    ++a.start[l.v1 + 1];
+    ++a.start[l.v2 + 1];
+  }
+  for (int32_t v = 0; v < n; ++v) a.start[v + 1] += a.start[v];
+  a.lines.resize(static_cast<size_t>(a.start[n]));
+  std::vector<int32_t> fill(a.start.begin(), a.start.end() - 1);
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& l = map.linedefs[i];
+    if ((l.editflags & LEF_NOLOOKUP) || l.v1 >= n || l.v2 >= n) continue;
+    a.lines[fill[l.v1]++] = i;
+    a.lines[fill[l.v2]++] = i;
+  }
+  return a;
+}
+
+SideOf NextOnBoundary(const MAP& map, const Adjacency& table, SideOf at) {
   const LINEDEF& l = map.linedefs[at.linedef];
   const int32_t pivot = at.side == 0 ? l.v2 : l.v1, from = at.side == 0 ? l.v1 : l.v2;
   const VERTEX p = map.vertices[pivot];
@@ -474,8 +509,9 @@ SideOf NextOnBoundary(const MAP& map, const LDLOOKUP& table, SideOf at) {
   SideOf best{at.linedef, 1 - at.side};
   int64_t bx = ux, by = uy;
   bool found = false;
-  if (pivot >= static_cast<int32_t>(table.size())) return best;
-  for (const int32_t d : table[pivot].items) {
+  if (pivot + 1 >= static_cast<int32_t>(table.start.size())) return best;
+  for (int32_t k = table.start[pivot]; k < table.start[pivot + 1]; ++k) {
+    const int32_t d = table.lines[k];
     const LINEDEF& ld = map.linedefs[d];
     if ((ld.v1 == pivot) == (ld.v2 == pivot)) continue;
     const VERTEX& o = map.vertices[ld.v1 == pivot ? ld.v2 : ld.v1];
@@ -573,7 +609,7 @@ void MakeTouchedBoundariesAgree(MAP& map, std::vector<int32_t>& lost) {
     const uint32_t f = map.linedefs[l].editflags;
     return (f & EnclosedMark(side)) || !((f & RSMark(side)) || (f & LEF_MOVED));
   };
-  LDLOOKUP table = BuildLDLookupTable(map, 1);
+  const Adjacency table = BuildAdjacency(map);
   const int64_t limit = 2 * static_cast<int64_t>(map.iLinedefs) + 2;
   std::vector<uint8_t> seen(2 * static_cast<size_t>(map.iLinedefs), 0);
   std::vector<Settled> settled(static_cast<size_t>(map.iLinedefs));
@@ -655,7 +691,6 @@ void MakeTouchedBoundariesAgree(MAP& map, std::vector<int32_t>& lost) {
       }
     }
   }
-  DestroyLDLookupTable(map, table);
   std::vector<int32_t> bare;
   for (const int32_t l : touched)
     if (!ApplySettled(map, l, settled[static_cast<size_t>(l)], lost)) bare.push_back(l);
@@ -765,12 +800,19 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
   std::vector<char> done(in.size(), 0);
   bool stitched = false;
   // What the motion itself left crossing or touching, which the stitch is not to blame
-  // for; and the records, to take back a stitch that adds to it.
-  const StitchSnapshot before = TakeStitchSnapshot(map);
+  // for. Where the motion carried linedefs across others the drop is the person's doing
+  // and the stitch goes as it always has: keeping it from carrying linedefs across would
+  // only cost time there. Otherwise the records are kept, to take back a stitch that
+  // adds to what the motion left.
   std::vector<int32_t> movedLines;
   for (int32_t i = 0; i < map.iLinedefs; ++i)
     if (map.linedefs[i].editflags & LEF_LABEL) movedLines.push_back(i);
-  const std::set<GeometryFault> faultsBefore = GeometryFaultsOf(map, *linedefGrid, movedLines);
+  bool motionCrossed = false;
+  const std::set<GeometryFault> faultsBefore =
+      GeometryFaultsOf(map, *linedefGrid, movedLines, &motionCrossed);
+  const bool guard = !motionCrossed;
+  std::optional<StitchSnapshot> before;
+  if (guard) before = TakeStitchSnapshot(map);
 
   for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
     const int32_t v = *it;
@@ -785,12 +827,12 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
     // A stitch that would carry a linedef across another is not made: the vertex stays
     // where the drag left it.
     if (u >= 0 && vertexDistance <= d) {
-      if (MoveClear(map, v, u)) {
+      if (!guard || MoveClear(map, v, u)) {
         target = u;
         map.vertices[u].editflags |= VEF_LABEL;
       }
     } else if (line >= 0 && lineDistance <= d && !AtLinedefEnd(map, line, x, y) &&
-               BendClear(map, line, map.vertices[v])) {
+               (!guard || BendClear(map, line, map.vertices[v]))) {
       // A split at one of the linedef's own ends would leave a zero-length piece.
       target = SplitAtNewVertex(map, linedefGrid.get(), line, x, y, originals, changed);
     }
@@ -812,7 +854,7 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
       if (f < 0 || distance > d) break;
       map.vertices[f].editflags |= VEF_LABEL;
       const int32_t x = map.vertices[f].x, y = map.vertices[f].y;
-      if (AtLinedefEnd(map, i, x, y) || !BendClear(map, i, map.vertices[f])) continue;
+      if (AtLinedefEnd(map, i, x, y) || (guard && !BendClear(map, i, map.vertices[f]))) continue;
       const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y, originals, changed);
       if (n < 0) continue;
       ReplaceVertexReferencesDeferred(map, f, n, originals, linedefGrid.get(), changed);
@@ -825,7 +867,7 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
   // A stitch that leaves linedefs crossing, lying along each other or running through a
   // vertex where the motion had not is taken back whole: the drop keeps the vertices
   // where the drag left them.
-  if (stitched) {
+  if (stitched && guard) {
     std::vector<int32_t> check;
     for (int32_t i = 0; i < map.iLinedefs; ++i)
       if (!Doomed(map, i) && ((map.linedefs[i].editflags & LEF_LABEL) ||
@@ -833,7 +875,7 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
         check.push_back(i);
     const std::set<GeometryFault> faultsAfter = GeometryFaultsOf(map, *linedefGrid, check);
     if (!std::includes(faultsBefore.begin(), faultsBefore.end(), faultsAfter.begin(), faultsAfter.end())) {
-      RestoreStitchSnapshot(map, before);
+      RestoreStitchSnapshot(map, *before);
       merged.clear();
       stitched = false;
     }
@@ -959,29 +1001,44 @@ ClosureRecords TakeClosureRecords(const MAP& map) {
 
 using Spot = std::pair<int32_t, int32_t>;
 
-// The spots (among `at`, when given) where some sector's sides, each walked with the
-// sector on its right, do not enter as often as they leave.
+// The spots where some sector's sides, each walked with the sector on its right, do
+// not enter as often as they leave. Worked out per vertex (each vertex's sides sorted
+// by sector), then per place, since distinct vertices at one place meet as one.
 std::set<Spot> OpenSpots(const LINEDEF* lines, size_t lineCount, const SIDEDEF* sides, size_t sideCount,
-                         const VERTEX* vertices, size_t vertexCount, const std::set<Spot>* at) {
-  std::map<std::pair<Spot, int32_t>, int32_t> balance;
+                         const VERTEX* vertices, size_t vertexCount) {
+  struct End {
+    int32_t vertex, sector, step;
+  };
+  std::vector<End> ends;
+  ends.reserve(4 * lineCount);
   for (size_t i = 0; i < lineCount; ++i) {
     const LINEDEF& l = lines[i];
     if (l.v1 >= vertexCount || l.v2 >= vertexCount) continue;
-    const Spot a{vertices[l.v1].x, vertices[l.v1].y}, b{vertices[l.v2].x, vertices[l.v2].y};
-    const bool atA = !at || at->count(a) != 0, atB = !at || at->count(b) != 0;
-    if (!atA && !atB) continue;
     for (int side = 0; side < 2; ++side) {
       const uint16_t sd = side == 0 ? l.s1 : l.s2;
       if (sd >= sideCount || sides[sd].sector < 0) continue;
-      const int32_t sector = sides[sd].sector;
-      const Spot& from = side == 0 ? a : b;
-      const Spot& to = side == 0 ? b : a;
-      if (!at || at->count(from)) ++balance[{from, sector}];
-      if (!at || at->count(to)) --balance[{to, sector}];
+      const int32_t from = side == 0 ? l.v1 : l.v2, to = side == 0 ? l.v2 : l.v1;
+      ends.push_back({from, sides[sd].sector, 1});
+      ends.push_back({to, sides[sd].sector, -1});
     }
   }
+  std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) {
+    return a.vertex != b.vertex ? a.vertex < b.vertex : a.sector < b.sector;
+  });
+  std::map<std::pair<Spot, int32_t>, int32_t> uneven;
+  for (size_t i = 0; i < ends.size();) {
+    size_t j = i;
+    int32_t net = 0;
+    for (; j < ends.size() && ends[j].vertex == ends[i].vertex && ends[j].sector == ends[i].sector; ++j)
+      net += ends[j].step;
+    if (net != 0) {
+      const VERTEX& v = vertices[ends[i].vertex];
+      uneven[{{v.x, v.y}, ends[i].sector}] += net;
+    }
+    i = j;
+  }
   std::set<Spot> open;
-  for (const auto& [where, net] : balance)
+  for (const auto& [where, net] : uneven)
     if (net != 0) open.insert(where.first);
   return open;
 }
@@ -991,7 +1048,7 @@ std::set<Spot> OpenSpots(const LINEDEF* lines, size_t lineCount, const SIDEDEF* 
 // most of the boundary walk through them does.
 std::set<std::array<int32_t, 4>> DisagreeingSides(const MAP& map, const std::set<Spot>& spots) {
   std::set<std::array<int32_t, 4>> out;
-  LDLOOKUP table = BuildLDLookupTable(map, 1);
+  const Adjacency table = BuildAdjacency(map);
   std::vector<uint8_t> seen(2 * static_cast<size_t>(map.iLinedefs), 0);
   const int64_t limit = 2 * static_cast<int64_t>(map.iLinedefs) + 2;
   auto bare = [&](int32_t l) {
@@ -1039,7 +1096,6 @@ std::set<std::array<int32_t, 4>> DisagreeingSides(const MAP& map, const std::set
       }
     }
   }
-  DestroyLDLookupTable(map, table);
   return out;
 }
 
@@ -1095,14 +1151,13 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
         for (const uint16_t v : {map.linedefs[i].v1, map.linedefs[i].v2})
           touched.insert({map.vertices[v].x, map.vertices[v].y});
     // Over the whole map: a correction can reach along a boundary far from the drop.
-    const std::set<Spot> now = OpenSpots(map.linedefs.get(), static_cast<size_t>(map.iLinedefs),
-                                         map.sidedefs.get(), static_cast<size_t>(map.iSidedefs),
-                                         map.vertices.get(), static_cast<size_t>(map.iVertices), nullptr);
+    const std::set<Spot> now =
+        OpenSpots(map.linedefs.get(), static_cast<size_t>(map.iLinedefs), map.sidedefs.get(),
+                  static_cast<size_t>(map.iSidedefs), map.vertices.get(), static_cast<size_t>(map.iVertices));
     const std::set<Spot> then =
-        now.empty()
-            ? now
-            : OpenSpots(before->linedefs.data(), before->linedefs.size(), before->sidedefs.data(),
-                        before->sidedefs.size(), before->vertices.data(), before->vertices.size(), nullptr);
+        now.empty() ? now
+                    : OpenSpots(before->linedefs.data(), before->linedefs.size(), before->sidedefs.data(),
+                                before->sidedefs.size(), before->vertices.data(), before->vertices.size());
     *sectorsOpened = !std::includes(then.begin(), then.end(), now.begin(), now.end());
     // A closed sector may still face the wrong way: a side where the drop worked that
     // names another sector than the rest of the walk round its area.
