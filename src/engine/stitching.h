@@ -91,8 +91,12 @@ void CorrectRSLinesSidedness(MAP& map);
 // Stitches each moved vertex, from the last listed to the first, onto the nearest
 // unmoved vertex within the stitch distance, else into the nearest unmoved linedef
 // within it (which is split there); then merges every unmoved vertex within the
-// distance of a moved linedef into that linedef. True when anything was stitched.
-// Indices of vertices and linedefs may change; every search mark is clear afterwards.
+// distance of a moved linedef into that linedef. Linedefs that come to join the same
+// two vertices merge into one (MergeDuplicateLinedefSides). Unless the motion already
+// carried linedefs across others, no single stitch carries a linedef across another,
+// and a stitch that leaves new crossings, overlaps or linedefs through vertices is
+// taken back whole. True when anything was stitched. Indices of vertices, linedefs and
+// sectors (one left without sides) may change; every search mark is clear afterwards.
 bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITCHSETTINGS& settings);
 
 // True and the nearest point to (x, y), each coordinate truncated, on any linedef that
