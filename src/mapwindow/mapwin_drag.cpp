@@ -106,19 +106,29 @@ void EndDragOperation(MAPWINDATA& window) {
     WithdrawUndoFrame(window);
   } else {
     WaitCursor wait(window);
-    bool stitchFrame = false;
-    const bool stitched = FinishDragResectoring(map, window.dragLoops, window.aux.vertices, window.autostitch,
-                                                paste, window.settings.stitch, [&] {
-                                                  if (!window.settings.undostitch) return;
-                                                  PushUndoFrame(window, kUndoAutostitch);
-                                                  stitchFrame = true;
-                                                });
+    bool stitchFrame = false, sectorsOpened = false;
+    const bool stitched = FinishDragResectoring(
+        map, window.dragLoops, window.aux.vertices, window.autostitch, paste, window.settings.stitch,
+        [&] {
+          if (!window.settings.undostitch) return;
+          PushUndoFrame(window, kUndoAutostitch);
+          stitchFrame = true;
+        },
+        &sectorsOpened);
     if (stitchFrame && !stitched) WithdrawUndoFrame(window);
     // Stitching deletes and renumbers vertices and linedefs: the marks are the truth.
     ClearHighlightBruteForce(window);
     RebuildSelection(window);
     PostDragCleanup(window);
-    CompleteUndoableAction(window);
+    if (sectorsOpened && !paste) {
+      // The drop would leave sectors open or facing the wrong way (geometry finer than
+      // the stitch and the corrections can follow): the drag is taken back whole.
+      if (stitchFrame && stitched && UndoTopLabel(window) == kUndoAutostitch) RollBackUndoFrame(window);
+      if (UndoTopLabel(window) == kUndoDrag) RollBackUndoFrame(window);
+      Beep(window);
+    } else {
+      CompleteUndoableAction(window);
+    }
   }
   window.operation = OP_NONE;
   window.operationButton = 0;
