@@ -432,6 +432,11 @@ const StringTableEntry kStringTable[] = {
     {480,
      u"The wad could not be saved: %s. It has been kept open with its changes, so that nothing is lost; "
      u"save it somewhere else or try again."},
+    {481, u"Building nodes: map %d of %d (%s)"},
+    {482, u"The map header of %s can not be saved: only the maps MAP01 to MAPZZ have a header."},
+    {483, u"The wad is being saved. Wait until its nodes are built, or cancel the build, and try again."},
+    {484, u"Saving the wad..."},
+    {485, u"Cancel"},
 };
 
 const size_t kStringTableSize = sizeof(kStringTable) / sizeof(kStringTable[0]);

@@ -231,32 +231,63 @@ bool EnumOpenWads(OPENWADS& wads, const std::function<bool(int32_t id)>& callbac
   return true;
 }
 
-int SaveWadAs(OPENWADS& wads, int32_t id, const std::optional<fs::path>& path, const CONFIG* maps,
-              FILERESULT* failure) {
-  if (failure) *failure = {};
+int PrepareWadSave(OPENWADS& wads, int32_t id, const std::optional<fs::path>& path, fs::path& target) {
   auto* entry = FindEntry(wads, id);
   if (!entry) return SAVEWAD_NOT_REGISTERED;
+  if (entry->saving) return SAVEWAD_BUSY;
   if (!path && !entry->path) return SAVEWAD_NO_PATH;
-  const fs::path target = path ? AbsolutePath(*path) : *entry->path;
+  target = path ? AbsolutePath(*path) : *entry->path;
   if (target.empty()) return SAVEWAD_NO_PATH;
   // Writing over a file another entry reads its lumps from would corrupt that wad.
   for (const OPENWAD& other : wads.entries)
     if (other.id != id && WadRefersToFile(other, target)) return SAVEWAD_FILE_IN_USE;
   // The windows hold their maps apart from the wad until they write them back.
-  if (!WriteBackWadMaps(wads, id)) return SAVEWAD_MAPS_NOT_WRITTEN_BACK;
-  entry = FindEntry(wads, id);
-  if (!entry) return SAVEWAD_NOT_REGISTERED;
+  if (!WriteBackWadMaps(wads, id)) {
+    // Those that did write must not stay marked as saved.
+    if (wads.hooks.saveEnded) wads.hooks.saveEnded(id, false);
+    return SAVEWAD_MAPS_NOT_WRITTEN_BACK;
+  }
+  return FindEntry(wads, id) ? SAVEWAD_OK : SAVEWAD_NOT_REGISTERED;
+}
+
+void CompleteWadSave(OPENWADS& wads, int32_t id, const std::optional<fs::path>& path, const fs::path& target,
+                     bool saved) {
+  if (auto* entry = FindEntry(wads, id); entry && saved) {
+    if (path) entry->path = target;
+    entry->modified = false;
+  }
+  if (wads.hooks.saveEnded && FindEntry(wads, id)) wads.hooks.saveEnded(id, saved);
+}
+
+bool WadIsSaving(const OPENWADS& wads, int32_t id) {
+  auto* entry = FindEntry(wads, id);
+  return entry && entry->saving;
+}
+
+void SetWadSaving(OPENWADS& wads, int32_t id, bool saving) {
+  if (auto* entry = FindEntry(wads, id)) entry->saving = saving;
+}
+
+std::vector<std::u16string> GetMapsWrittenBack(const OPENWADS& wads, int32_t id) {
+  if (!wads.hooks.mapsWrittenBack || !FindEntry(wads, id)) return {};
+  return wads.hooks.mapsWrittenBack(id);
+}
+
+int SaveWadAs(OPENWADS& wads, int32_t id, const std::optional<fs::path>& path, const CONFIG* maps,
+              FILERESULT* failure) {
+  if (failure) *failure = {};
+  fs::path target;
+  if (const int refused = PrepareWadSave(wads, id, path, target); refused != SAVEWAD_OK) return refused;
+  auto* entry = FindEntry(wads, id);
   const NodeBuilderFn builder =
       maps ? ExternalNodeBuilder(NodebuilderSettingsFromConfig(wads.editorConfig)) : NodeBuilderFn();
+  entry->saving = true;
   const WADWRITERESULT written = WriteWadFile(entry->wad.get(), target, maps, builder);
+  SetWadSaving(wads, id, false);  // the node builder's messages may have let other code run
   if (failure) *failure = written.file;
+  CompleteWadSave(wads, id, path, target, written.ok());
   if (written.file.fault == FileFault::NotRegularFile) return SAVEWAD_NOT_A_FILE;
-  if (!written.ok()) return SAVEWAD_WRITE_FAILED;
-  entry = FindEntry(wads, id);  // the node builder's messages may have let other code run
-  if (!entry) return SAVEWAD_OK;
-  if (path) entry->path = target;
-  entry->modified = false;
-  return SAVEWAD_OK;
+  return written.ok() ? SAVEWAD_OK : SAVEWAD_WRITE_FAILED;
 }
 
 int SaveWad(OPENWADS& wads, int32_t id, const CONFIG* maps) {
@@ -278,7 +309,7 @@ int ClearWadNonMapModified(OPENWADS& wads, int32_t id) {
 }
 
 int DeleteMapFromOpenWad(OPENWADS& wads, int32_t id, std::u16string_view lumpName) {
-  if (!FindEntry(wads, id)) return 1;
+  if (!FindEntry(wads, id) || WadIsSaving(wads, id)) return 1;
   if (wads.hooks.closeMapWindow) wads.hooks.closeMapWindow(id, lumpName);
   auto* entry = FindEntry(wads, id);
   if (!entry) return 1;
@@ -361,12 +392,12 @@ int MapLoad(OPENWADS& wads, MAP* map, int32_t wadId, std::string_view lumpName, 
 bool UpdateMap(OPENWADS& wads, const MAP* map, int32_t wadId, std::string_view lumpName,
                const CONFIG* gameConfig) {
   WAD* wad = GetWad(wads, wadId);
-  return wad && UpdateMapToWadStructure(map, wad, lumpName, gameConfig);
+  return wad && !WadIsSaving(wads, wadId) && UpdateMapToWadStructure(map, wad, lumpName, gameConfig);
 }
 
 int RenameMapInWad(OPENWADS& wads, int32_t wadId, std::string_view oldName, std::string_view newName) {
   WAD* wad = GetWad(wads, wadId);
-  if (!wad) return 1;
+  if (!wad || WadIsSaving(wads, wadId)) return 1;
   return RenameMapInWad(wad, oldName, newName);
 }
 

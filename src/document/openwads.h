@@ -41,6 +41,7 @@ struct OPENWAD {
   std::optional<std::filesystem::path> path;  // none for a new, untitled wad
   bool modified = false;                      // changed outside any map window and not saved since
   bool listed = false;                        // shown in the wad list panel
+  bool saving = false;                        // a save of it is under way (document/wadsavejob)
   ConfigPtr options;                          // the wad's ".kvo" options
 };
 
@@ -56,6 +57,13 @@ struct OPENWADHOOKS {
   std::function<bool(int32_t wadId)> writeBackMaps;
   // The lump names of the maps of the wad that windows show, in window order.
   std::function<std::vector<std::u16string>(int32_t wadId)> wadWindows;
+  // The lump names of the maps of the wad whose windows wrote them back for the save
+  // under way (their "modified" flags are cleared until the save ends).
+  std::function<std::vector<std::u16string>(int32_t wadId)> mapsWrittenBack;
+  // A save of the wad for which the windows wrote back has ended: when it failed, each
+  // window that wrote its map back marks it modified again; either way each forgets
+  // what it wrote and rebuilds its title (the wad may have a new name).
+  std::function<void(int32_t wadId, bool saved)> saveEnded;
   // The panel drops the wad's item.
   std::function<void(int32_t wadId)> removeFromWadList;
 };
@@ -138,16 +146,37 @@ constexpr int SAVEWAD_NO_PATH = 3;
 constexpr int SAVEWAD_FILE_IN_USE = 4;            // the file is open as another registered wad
 constexpr int SAVEWAD_MAPS_NOT_WRITTEN_BACK = 5;  // a map window could not write its map back
 constexpr int SAVEWAD_NOT_A_FILE = 6;             // the target exists and is not a regular file: refused
+constexpr int SAVEWAD_BUSY = 7;                   // a save of the wad is under way: refused
 // Writes the wad to `path` (none: its own path), running the external node builder of
 // the editor configuration on each map atom of `maps` (none: no node building) as
 // WriteWad does: the target is never missing, and a failed build leaves it holding the
 // wad without new nodes. First every map window of the wad is asked to write its map
 // back; if one cannot, nothing is written. The wad takes the new path and "modified"
 // is cleared only after the write succeeded; on failure both are unchanged and
-// `failure`, when given, says why (message 472 with DescribeFileResult).
+// `failure`, when given, says why (message 472 with DescribeFileResult). Once the
+// windows have written back, the saveEnded hook follows with the outcome, so that a
+// failed save leaves every map that was written back marked modified again.
 [[nodiscard]] int SaveWadAs(OPENWADS& wads, int32_t id, const std::optional<std::filesystem::path>& path,
                             const CONFIG* maps, FILERESULT* failure = nullptr);
 [[nodiscard]] int SaveWad(OPENWADS& wads, int32_t id, const CONFIG* maps);
+
+// The two ends of every save, for SaveWadAs and the save that builds nodes as a job
+// (document/wadsavejob). PrepareWadSave refuses what SaveWadAs refuses (not registered,
+// no path, a file open as another wad, a save already under way) and has the windows
+// write their maps back; SAVEWAD_OK and the absolute target, or the refusal (after a
+// failed write-back, saveEnded(false) has run). CompleteWadSave, after the file was
+// written or not: on success the wad takes the path (when one was given) and "modified"
+// is cleared; then saveEnded runs with the outcome.
+[[nodiscard]] int PrepareWadSave(OPENWADS& wads, int32_t id, const std::optional<std::filesystem::path>& path,
+                                 std::filesystem::path& target);
+void CompleteWadSave(OPENWADS& wads, int32_t id, const std::optional<std::filesystem::path>& path,
+                     const std::filesystem::path& target, bool saved);
+// A save of the wad is under way; while it is, SaveWadAs, UpdateMap, RenameMapInWad and
+// DeleteMapFromOpenWad refuse to change it. False for an unregistered id.
+bool WadIsSaving(const OPENWADS& wads, int32_t id);
+void SetWadSaving(OPENWADS& wads, int32_t id, bool saving);
+// The lump names of the maps written back for the save under way (mapsWrittenBack).
+std::vector<std::u16string> GetMapsWrittenBack(const OPENWADS& wads, int32_t id);
 
 // 0 after setting "modified"; 1 for an unregistered id.
 int SetWadNonMapModified(OPENWADS& wads, int32_t id);
@@ -156,7 +185,7 @@ int SetWadNonMapModified(OPENWADS& wads, int32_t id);
 int ClearWadNonMapModified(OPENWADS& wads, int32_t id);
 // Closes the map's window (without asking), deletes the map with the wad's game
 // configuration and sets "modified": 1 when the map is not in the wad (or the id is
-// unregistered), else 0.
+// unregistered, or the wad is being saved), else 0.
 int DeleteMapFromOpenWad(OPENWADS& wads, int32_t id, std::u16string_view lumpName);
 // 1 when every map window of the wad closed (each may ask and refuse): the panel's
 // reference is then released when "persistentopenwad" is on, and the wad leaves the
@@ -185,7 +214,8 @@ std::vector<std::u16string> GetWadWindows(const OPENWADS& wads, int32_t id);
 bool CloseWadWindows(OPENWADS& wads, int32_t id);
 
 // The registry forms of the map operations (see engine/mapload.h and wad/map.h); an unregistered id gives
-// MAPLOAD_NO_WAD, false, 1 and nothing respectively.
+// MAPLOAD_NO_WAD, false, 1 and nothing respectively. A wad being saved is not changed:
+// UpdateMap gives false and RenameMapInWad 1.
 [[nodiscard]] int MapLoad(OPENWADS& wads, MAP* map, int32_t wadId, std::string_view lumpName, unsigned flags);
 [[nodiscard]] bool UpdateMap(OPENWADS& wads, const MAP* map, int32_t wadId, std::string_view lumpName,
                              const CONFIG* gameConfig);

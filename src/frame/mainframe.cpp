@@ -178,6 +178,17 @@ void MainFrame::installRegistryHooks() {
       if (auto* view = dynamic_cast<MapWindowView*>(subWindowById(id))) all = view->writeMapBack() && all;
     return all;
   };
+  wads_.hooks.mapsWrittenBack = [this](int32_t wadId) {
+    std::vector<std::u16string> names;
+    for (MapWindowId id : windowsOfWad(wadId))
+      if (auto* view = dynamic_cast<MapWindowView*>(subWindowById(id)); view && view->wroteMapBack())
+        names.push_back(view->mapLumpName());
+    return names;
+  };
+  wads_.hooks.saveEnded = [this](int32_t wadId, bool saved) {
+    for (MapWindowId id : windowsOfWad(wadId))
+      if (auto* view = dynamic_cast<MapWindowView*>(subWindowById(id))) view->saveEnded(saved);
+  };
   wads_.hooks.wadWindows = [this](int32_t wadId) {
     std::vector<std::u16string> names;
     for (MapWindowId id : windowsOfWad(wadId))

@@ -30,6 +30,11 @@ class MapWindowView {
   // Writes the map into its wad's structure when it was modified; false when it could
   // not (the registry then saves nothing).
   virtual bool writeMapBack() = 0;
+  // Whether the window wrote its map back for the save under way, and the end of that
+  // save: a window that wrote back marks its map modified again when the save failed,
+  // and rebuilds its title either way (the wad may have a new name).
+  virtual bool wroteMapBack() const { return false; }
+  virtual void saveEnded(bool /*saved*/) {}
   // Closes without asking about changes (the map was deleted from its wad).
   virtual void closeWithoutAsking() = 0;
   // Re-reads the editor options.

@@ -152,9 +152,12 @@ WaitCursor::~WaitCursor() {
 void InitEdgeScrollBoundaries(MAPWINDATA& window, int32_t x, int32_t y) {
   const int32_t w = window.view.width, h = window.view.height;
   EDGESCROLLLIMITS& e = window.edgeScroll;
-  e.left = x > 30 ? 32 : x + 1;
+  // A mouse that starts inside the margin sets the limit where it is, on each side
+  // alike, so the view scrolls only once it moves further towards the edge (a limit one
+  // past the mouse on the left and top would scroll from the first tick).
+  e.left = std::min(x, 32);
   e.right = x < w - 32 ? w - 33 : x;
-  e.top = y > 30 ? 32 : y + 1;
+  e.top = std::min(y, 32);
   e.bottom = y < h - 32 ? h - 33 : y;
 }
 

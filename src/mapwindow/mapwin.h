@@ -240,6 +240,9 @@ struct MAPWINDATA {
   bool contextCrossShown = false;
   MAPHEADER header;
   bool headerModified = false;
+  // What the window wrote into its wad for the save under way, so that a save that
+  // fails can mark it modified again (mapwin_lifecycle's WriteMapBack and SaveEnded).
+  bool wroteMapBack = false, wroteHeaderBack = false;
   CTRLSECCURSOR controlSectorCursor;
   bool showGyrePath = false;
   bool lockPositions = false;
@@ -297,7 +300,9 @@ class WaitCursor {
   MAPWINDATA& window_;
 };
 
-// Arms edge scrolling for a new operation at the client point.
+// Arms edge scrolling for a new operation at the client point: each limit is 32 pixels
+// from its edge (33 on the right and bottom, counted from the size), or where the mouse
+// is when it starts nearer the edge than that.
 void InitEdgeScrollBoundaries(MAPWINDATA& window, int32_t x, int32_t y);
 
 // The map point under the last mouse position, rounded (clamped to 16 bits) and unrounded.

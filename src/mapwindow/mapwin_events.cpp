@@ -1,5 +1,7 @@
 #include "mapwindow/mapwin_events.h"
 
+#include "mapwindow/mapwin_view.h"
+
 namespace tessaly {
 
 namespace {
@@ -55,7 +57,8 @@ bool HandleMapWindowEvent(MAPWINDATA& window, const MAPWINEVENT& event) {
       FocusOut(window);
       return true;
     case MapEventType::Tick:
-      MapWindowTick(window);
+      MapWindowTick(window, event.hasCursor ? event.x : window.mouseX,
+                    event.hasCursor ? event.y : window.mouseY, event.modal);
       return true;
   }
   return false;

@@ -26,6 +26,10 @@ struct MAPWINEVENT {
   int32_t wheelDelta = 0;  // Wheel: eighths of a degree, 120 per notch, up positive
   int32_t key = 0;         // KeyDown, KeyUp: the stored virtual-key code, without modifier bits
   bool autoRepeat = false;
+  // Tick: where the cursor really is (x, y) when `hasCursor`, else where the window
+  // last saw it; and whether a modal dialogue is open (no edge scrolling then).
+  bool hasCursor = false;
+  bool modal = false;
 };
 
 inline MAPWINEVENT MoveEvent(int32_t x, int32_t y, uint32_t buttons = 0, KeyModifiers modifiers = {}) {
@@ -52,6 +56,9 @@ inline MAPWINEVENT KeyUpEvent(int32_t key, KeyModifiers modifiers = {}) {
 }
 inline MAPWINEVENT FocusOutEvent() { return {.type = MapEventType::FocusOut}; }
 inline MAPWINEVENT TickEvent() { return {.type = MapEventType::Tick}; }
+inline MAPWINEVENT TickEvent(int32_t cursorX, int32_t cursorY, bool modal) {
+  return {.type = MapEventType::Tick, .x = cursorX, .y = cursorY, .hasCursor = true, .modal = modal};
+}
 
 // Takes one event. True when the window used it; a key it did not use belongs to the
 // menus (the widget passes it on). A move whose held buttons no longer include the one

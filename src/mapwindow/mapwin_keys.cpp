@@ -1,5 +1,4 @@
-// The keys a map window handles itself, the zoom step they and the wheel ask for, and the
-// tick that turns redraw requests into repaints.
+// The keys a map window handles itself (the zoom step they ask for is mapwin_view's).
 #include <algorithm>
 
 #include "config/keyboard.h"
@@ -8,6 +7,7 @@
 #include "mapwindow/mapwin_internal.h"
 #include "mapwindow/mapwin_mouse.h"
 #include "mapwindow/mapwin_selection.h"
+#include "mapwindow/mapwin_view.h"
 
 namespace tessaly {
 
@@ -107,35 +107,6 @@ void MapKeyUp(MAPWINDATA& window, int32_t code) {
   if (SameKey(keys.scrollDown, code)) window.keyScroll &= static_cast<uint8_t>(~KSF_DOWN);
   if (SameKey(keys.scrollLeft, code)) window.keyScroll &= static_cast<uint8_t>(~KSF_LEFT);
   if (SameKey(keys.scrollRight, code)) window.keyScroll &= static_cast<uint8_t>(~KSF_RIGHT);
-}
-
-void ZoomMapWindow(MAPWINDATA& window, bool zoomIn) {
-  MAPVIEW& view = window.view;
-  const double factor = 1.0 + std::max(0, window.settings.zoomspeed) / 1000.0;
-  const double oldZoom = view.zoom;
-  const double newZoom = static_cast<float>(
-      std::clamp(zoomIn ? oldZoom * factor : oldZoom / factor, double(kMinZoom), double(kMaxZoom)));
-  // The map point under the mouse (or at the centre) stays where it is.
-  double rx = 0.5, ry = 0.5;
-  if (window.settings.zoommouse && window.mouseInWindow && view.width > 0 && view.height > 0) {
-    rx = window.mouseX / double(view.width);
-    ry = window.mouseY / double(view.height);
-  }
-  view.left -= static_cast<float>((view.width / newZoom - view.width / oldZoom) * rx);
-  view.top += static_cast<float>((view.height / newZoom - view.height / oldZoom) * ry);
-  SetZoom(view, newZoom, window.settings.render);
-  if (window.operation == OP_NONE) UpdateHighlight(window, window.mouseX, window.mouseY);
-  RequestRedraw(window);
-  NotifyStatusBar(window, SBP_ZOOM);
-}
-
-void MapWindowTick(MAPWINDATA& window) {
-  if (!window.redrawRequested) return;
-  MAPVIEW& view = window.view;
-  view.left = std::clamp(view.left, -32768.0f - view.width / view.zoom, 32767.0f);
-  view.top = std::clamp(view.top, -32768.0f, 32767.0f + view.height / view.zoom);
-  if (window.hooks.repaint) window.hooks.repaint();
-  window.redrawRequested = false;
 }
 
 }  // namespace tessaly

@@ -143,13 +143,4 @@ bool ShowSelectionProperties(MAPWINDATA& window, bool withUndo);
 // The context menu at the client point, with the cross shown while it is open.
 void ShowContextMenu(MAPWINDATA& window, int32_t x, int32_t y);
 
-// ---------------------------------------------------------------------------------
-// The view, as far as the mouse and keys need it.
-
-// One zoom step about the mouse (or the centre), as the zoom keys and the wheel ask.
-void ZoomMapWindow(MAPWINDATA& window, bool zoomIn);
-// The 10 ms tick: a requested redraw becomes one repaint (the view first kept near the
-// coordinate range).
-void MapWindowTick(MAPWINDATA& window);
-
 }  // namespace tessaly
