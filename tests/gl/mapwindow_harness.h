@@ -52,8 +52,9 @@ class MapWindows : public ::testing::Test {
     ASSERT_NE(doom2, nullptr);
     fs::create_directories(folder);
     fs::copy_file(FreedoomWad("freedoom2.wad"), wadPath);
-    ConfigSetString(GetOptionsForGame(g_lpcfgMain.get(), doom2), u"iwad",
-                    PathToU16(FreedoomWad("freedoom2.wad")));
+    for (const auto& [game, config] : AddMapConfigsToList())
+      ConfigSetString(GetOptionsForGame(g_lpcfgMain.get(), config), u"iwad",
+                      PathToU16(FreedoomWad("freedoom2.wad")));
     wads.editorConfig = g_lpcfgMain.get();
     frame = std::make_unique<MainFrame>(wads, g_lpcfgMain.get());
     MAPWINDOWENV env;
@@ -90,11 +91,21 @@ class MapWindows : public ::testing::Test {
     if (window) Shown(*window);
     return window;
   }
+  // A map of a new untitled wad, through File > New with the dialog's defaults.
+  MapWindow* NewMapWindow() {
+    ModalDriver driver;
+    driver.expect("167", [](QWidget* dialog) { ClickButton(dialog, "1"); });
+    frame->runCommand(IDM_FILE_NEW);
+    Settle();
+    MapWindow* window = Current();
+    if (window) Shown(*window);
+    return window;
+  }
   // Waits until the window's view has drawn a frame at its size.
   void Shown(MapWindow& window) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.view()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.view()->framesDrawn() > 0 && window.record().view.width > 0; },
-                                10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.view()->framesDrawn() > 0 && window.record().view.width > 0; }, 10000));
   }
   MapWindow* Current() const { return dynamic_cast<MapWindow*>(frame->currentMapSubWindow()); }
   void Command(int command) {
@@ -108,11 +119,13 @@ class MapWindows : public ::testing::Test {
   }
   // Waits for the saves under way to end.
   bool SavesEnded(int ms = 120000) {
-    return QTest::qWaitFor([&] {
-      for (const OPENWAD& entry : wads.entries)
-        if (entry.saving) return false;
-      return true;
-    }, ms);
+    return QTest::qWaitFor(
+        [&] {
+          for (const OPENWAD& entry : wads.entries)
+            if (entry.saving) return false;
+          return true;
+        },
+        ms);
   }
   // A status-bar part as it was set: a centred text with its leading tab.
   std::u16string Status(int part) const {
@@ -124,7 +137,8 @@ class MapWindows : public ::testing::Test {
   // The view's pixel of a map point (device pixels are logical ones under Xvfb).
   static QPoint PixelOf(const MapWindow& window, double x, double y) {
     const MAPVIEW& v = window.record().view;
-    return QPoint(static_cast<int>(std::lround(MapToPixelX(v, x))), static_cast<int>(std::lround(MapToPixelY(v, y))));
+    return QPoint(static_cast<int>(std::lround(MapToPixelX(v, x))),
+                  static_cast<int>(std::lround(MapToPixelY(v, y))));
   }
   // A hover move (no button), as the mouse makes it.
   static void Hover(QWidget* view, QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
@@ -141,6 +155,22 @@ class MapWindows : public ::testing::Test {
     Hover(view, at);
     QTest::mousePress(view, button, Qt::NoModifier, at);
     QTest::mouseRelease(view, button, Qt::NoModifier, at);
+  }
+
+  // Things mode with its key, the insert key, and a click at the map point: one thing more.
+  static void InsertThing(MapWindow& window, double x, double y) {
+    QWidget* view = window.view();
+    const QPoint at = PixelOf(window, x, y);
+    Hover(view, at);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_T);
+    QTest::keyClick(view, Qt::Key_Insert);
+    ClickAt(view, at);
+  }
+  // The map point at the middle of the window's view.
+  static std::pair<double, double> Middle(const MapWindow& window) {
+    const MAPVIEW& v = window.record().view;
+    return {PixelToMapX(v, v.width / 2.0), PixelToMapY(v, v.height / 2.0)};
   }
 
   OptionsEnv env;

@@ -99,11 +99,13 @@ TEST_F(Session, OpenInsertAThingSaveWithNodesCloseAndReopen) {
   EXPECT_EQ(LoadedCounts(wadPath, "MAP01").things, original.things + 1);
   EXPECT_EQ(MapLumps(wadPath, "MAP02"), map02) << "MAP02 is byte for byte as it was";
   bool nodes = false;
-  for (const auto& [name, bytes] : MapLumps(wadPath, "MAP01")) nodes = nodes || (name == "NODES" && !bytes.empty());
+  for (const auto& [name, bytes] : MapLumps(wadPath, "MAP01"))
+    nodes = nodes || (name == "NODES" && !bytes.empty());
   EXPECT_TRUE(nodes) << "MAP01 has its NODES";
   ConfigPtr options = LoadWadOptions(wadPath);
   EXPECT_EQ(ConfigGetStringValue(options.get(), u"mapconfig"), u"Doom 2");
-  EXPECT_EQ(ConfigGetStringValue(ConfigGetSubsection(g_lpcfgMain.get(), u"recent"), u"1"), PathToU16(wadPath));
+  EXPECT_EQ(ConfigGetStringValue(ConfigGetSubsection(g_lpcfgMain.get(), u"recent"), u"1"),
+            PathToU16(wadPath));
 
   // Closing a saved map asks nothing.
   Command(IDM_WINDOW_CLOSE);
@@ -130,8 +132,8 @@ TEST_F(Session, ANodeBuildCancelledFromTheStatusBarKeepsTheWadSavedWithoutNodes)
 
   Command(IDM_FILE_SAVE);
   QToolButton* cancel = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (cancel = frame->statusBar()->findChild<QToolButton*>("cancelNodeBuild")); },
-                              5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (cancel = frame->statusBar()->findChild<QToolButton*>("cancelNodeBuild")); }, 5000));
   auto* text = frame->statusBar()->findChild<QLabel*>("nodeBuildText");
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return text->text() == "Building nodes: map 1 of 1 (MAP01)"; }, 5000))
