@@ -162,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, WadSaveJobRefusals,
                          ::testing::Values(RefusalRow{"unregistered", SAVEWAD_NOT_REGISTERED, false},
                                            RefusalRow{"untitled", SAVEWAD_NO_PATH, false},
                                            RefusalRow{"in use", SAVEWAD_FILE_IN_USE, false},
-                                           RefusalRow{"write-back failed", SAVEWAD_MAPS_NOT_WRITTEN_BACK, true},
+                                           RefusalRow{"write-back failed", SAVEWAD_MAPS_NOT_WRITTEN_BACK,
+                                                      true},
                                            RefusalRow{"folder gone", SAVEWAD_WRITE_FAILED, true}),
                          [](const auto& info) {
                            std::string name = info.param.name;

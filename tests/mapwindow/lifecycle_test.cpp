@@ -96,8 +96,9 @@ TEST_F(Lifecycle, AWindowHoldsItsThreeWadsAndGivesThemBack) {
     ASSERT_GE(w.resourceWadId, 0);
     EXPECT_EQ(GetWadReferenceCount(wads, w.resourceWadId), 1);
     ASSERT_NE(w.textureDirectory, nullptr);
-    EXPECT_EQ(w.textureDirectory->wads, (std::vector<const WAD*>{GetWad(wads, w.resourceWadId),
-                                                                 GetWad(wads, w.wadId), GetWad(wads, w.iwadId)}));
+    EXPECT_EQ(w.textureDirectory->wads,
+              (std::vector<const WAD*>{GetWad(wads, w.resourceWadId), GetWad(wads, w.wadId),
+                                       GetWad(wads, w.iwadId)}));
     EXPECT_EQ(w.palette, *LoadPaletteFromWad(GetWad(wads, w.iwadId)));
     EXPECT_EQ(MapWindowTitle(wads, w), u"maps.wad - MAP01");
     EXPECT_EQ(ReferencesOnWad(w, w.wadId), 1);
@@ -207,7 +208,8 @@ TEST_F(Lifecycle, AMapThatCannotBeWrittenBackKeepsItsFlagAndWritesNothing) {
   MAPWINDATA& w = Open(a.get());
   w.modified = true;
   w.map->things[0].x += 8;
-  const std::vector<uint8_t> before = *ReadLump(GetWad(wads, w.wadId), GetLumpIndex(GetWad(wads, w.wadId), 0, -1, "THINGS"));
+  const std::vector<uint8_t> before =
+      *ReadLump(GetWad(wads, w.wadId), GetLumpIndex(GetWad(wads, w.wadId), 0, -1, "THINGS"));
   SetWadSaving(wads, w.wadId, true);  // a save of the wad under way refuses changes
   EXPECT_EQ(WriteMapBack(wads, w), WriteBack::Failed);
   SetWadSaving(wads, w.wadId, false);
@@ -356,9 +358,7 @@ TEST_F(Lifecycle, TheOutcomeOfASaveIsToldAndAGoodOneIsRecorded) {
 TEST_F(Lifecycle, TheCloseQuestionAndWhatEachAnswerDoes) {
   MAPWINDATA& w = Open(a.get());
   int saves = 0;
-  auto saveWith = [&](bool result) {
-    return [&saves, result] { return ++saves, result; };
-  };
+  auto saveWith = [&](bool result) { return [&saves, result] { return ++saves, result; }; };
   EXPECT_EQ(AskAboutMapChanges(w, u"maps.wad - MAP01", saveWith(true)), CloseAnswer::Close);
   EXPECT_TRUE(script.messages.empty()) << "an unmodified map asks nothing";
   w.modified = true;

@@ -78,12 +78,11 @@ TEST(FitRect, IsWidenedSymmetricallyToFiveHundredUnits) {
   struct Row {
     MAPRECT in, out;
   };
-  const Row rows[] = {
-      {{0, 64, 128, 0}, {-186, 64, 314, 0}},          // narrow: 186 on each side
-      {{10, 5, 10, 5}, {-240, 5, 260, 5}},             // a point
-      {{0, 0, 99, -10}, {-200, 0, 299, -10}},          // an odd difference: 499 wide
-      {{-300, 10, 300, -10}, {-300, 10, 300, -10}},    // wide enough already
-      {{-32768, 100, -32700, 0}, {-32984, 100, -32484, 0}}};
+  const Row rows[] = {{{0, 64, 128, 0}, {-186, 64, 314, 0}},         // narrow: 186 on each side
+                      {{10, 5, 10, 5}, {-240, 5, 260, 5}},           // a point
+                      {{0, 0, 99, -10}, {-200, 0, 299, -10}},        // an odd difference: 499 wide
+                      {{-300, 10, 300, -10}, {-300, 10, 300, -10}},  // wide enough already
+                      {{-32768, 100, -32700, 0}, {-32984, 100, -32484, 0}}};
   for (const Row& row : rows) {
     const MAPRECT got = WidenForFit(row.in);
     SCOPED_TRACE(testing::Message() << row.in.left << ".." << row.in.right);
