@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "config/options.h"
 #include "document/openwads.h"
@@ -118,6 +119,30 @@ TEST_F(Lifecycle, AWindowHoldsItsThreeWadsAndGivesThemBack) {
   EXPECT_EQ(ConfigGetInteger(editor.get(), u"cygrid"), 16);
   EXPECT_EQ(ConfigGetInteger(editor.get(), u"drawaxes"), 0);
   EXPECT_TRUE(ConfigNodeExists(editor.get(), u"yoffgrid"));
+}
+
+TEST_F(Lifecycle, TexturesComeFromTheCachesAndSpritesAndColourmapsAreTheCallers) {
+  MAPWINDATA& w = Open(a.get());
+  std::u16string wall;
+  for (int32_t s = 0; s < w.map->iSidedefs && wall.empty(); ++s) {
+    const std::string name(w.map->sidedefs[s].middle, strnlen(w.map->sidedefs[s].middle, 8));
+    if (name != "-") wall = AnsiToU16(name);
+  }
+  ASSERT_FALSE(wall.empty());
+  MAPTEXTURE first = GetTextureForMap(w, wall, TEXTURE_WALL);
+  ASSERT_NE(first.texture, nullptr);
+  EXPECT_EQ(first.owned, nullptr) << "the cache keeps it";
+  EXPECT_EQ(GetTextureForMap(w, wall, TEXTURE_WALL).texture, first.texture) << "found again in the cache";
+  MAPTEXTURE flat = GetTextureForMap(w, u"FLOOR0_1", TEXTURE_FLAT);
+  EXPECT_TRUE(flat.texture && !flat.owned);
+  MAPTEXTURE sprite = GetTextureForMap(w, u"PLAYA1", TEXTURE_PICTURE);
+  EXPECT_TRUE(sprite.texture && sprite.owned) << "sprites are never cached";
+  MAPTEXTURE colour = GetTextureForMap(w, u"#FF0000A", TEXTURE_WALL);
+  ASSERT_TRUE(colour.texture && colour.owned) << "a colourmap is a solid texture";
+  EXPECT_EQ(GetTextureForMap(w, u"NOSUCHTX", TEXTURE_WALL).texture, nullptr);
+  FreeTextureCaches(w);
+  EXPECT_EQ(w.textureDirectory, nullptr);
+  EXPECT_EQ(GetTextureForMap(w, wall, TEXTURE_WALL).texture, nullptr);
 }
 
 TEST_F(Lifecycle, AResourceWadThatCannotBeOpenedIsSaidAndLeftOut) {
