@@ -35,6 +35,9 @@ class MapWindowView {
   // and rebuilds its title either way (the wad may have a new name).
   virtual bool wroteMapBack() const { return false; }
   virtual void saveEnded(bool /*saved*/) {}
+  // The map was renamed in its wad: the window takes the name, rebuilds its title and
+  // counts its map as modified.
+  virtual void renameMap(const std::u16string& /*lumpName*/) {}
   // Closes without asking about changes (the map was deleted from its wad).
   virtual void closeWithoutAsking() = 0;
   // Re-reads the editor options.

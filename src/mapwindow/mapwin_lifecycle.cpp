@@ -193,6 +193,11 @@ std::u16string MapWindowTitle(const OPENWADS& wads, const MAPWINDATA& window) {
   return GetWadTitle(wads, window.wadId) + u" - " + AnsiToU16(window.lumpName);
 }
 
+void RenameMapInWindow(MAPWINDATA& window, std::string_view lumpName) {
+  window.lumpName = std::string(lumpName.substr(0, 8));
+  window.modified = true;
+}
+
 int32_t ReferencesOnWad(const MAPWINDATA& window, int32_t wadId) {
   if (wadId < 0) return 0;
   return (window.wadId == wadId) + (window.iwadId == wadId) + (window.resourceWadId == wadId);

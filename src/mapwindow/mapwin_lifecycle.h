@@ -76,6 +76,9 @@ void MapWinOptionsChanged(OPENWADS& wads, MAPWINDATA& window, const MAPWINSETTIN
 
 // "⟨wad title⟩ - ⟨lump name⟩".
 std::u16string MapWindowTitle(const OPENWADS& wads, const MAPWINDATA& window);
+// The map was renamed in its wad (the wad list): the window takes the name (at most 8
+// characters) and its map counts as modified.
+void RenameMapInWindow(MAPWINDATA& window, std::string_view lumpName);
 // How many references the window holds on the wad (its map's, its IWAD's, its resource
 // wad's).
 int32_t ReferencesOnWad(const MAPWINDATA& window, int32_t wadId);

@@ -102,6 +102,11 @@ TEST_F(Lifecycle, AWindowHoldsItsThreeWadsAndGivesThemBack) {
                                        GetWad(wads, w.iwadId)}));
     EXPECT_EQ(w.palette, *LoadPaletteFromWad(GetWad(wads, w.iwadId)));
     EXPECT_EQ(MapWindowTitle(wads, w), u"maps.wad - MAP01");
+    RenameMapInWindow(w, "MAP31AND");
+    EXPECT_EQ(MapWindowTitle(wads, w), u"maps.wad - MAP31AND");
+    EXPECT_TRUE(w.modified);
+    RenameMapInWindow(w, "MAP01");
+    w.modified = false;
     EXPECT_EQ(ReferencesOnWad(w, w.wadId), 1);
     EXPECT_EQ(w.editMode, EM_ANY);
     EXPECT_TRUE(w.view.fitPending) << "fitted at the first size";

@@ -209,6 +209,11 @@ void MapWindow::saveEnded(bool saved) {
   updateTitle();
 }
 
+void MapWindow::renameMap(const std::u16string& lumpName) {
+  RenameMapInWindow(*record_, U16ToAnsi(lumpName));
+  updateTitle();
+}
+
 void MapWindow::closeWithoutAsking() {
   forced_ = true;
   close();

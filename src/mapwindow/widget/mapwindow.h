@@ -49,6 +49,7 @@ class MapWindow : public QMdiSubWindow, public MapWindowView {
   bool writeMapBack() override;
   bool wroteMapBack() const override;
   void saveEnded(bool saved) override;
+  void renameMap(const std::u16string& lumpName) override;
   void closeWithoutAsking() override;
   void optionsChanged() override;
   void mapCommand(int command) override;
