@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
   editor.frame->mdiArea()->setViewMode(QMdiArea::SubWindowView);
   editor.wad = LoadWad(editor.wads, bench::kFreedoom2Wad);
   bench::g_editor = &editor;
+  // One load first: the allocator then serves every benchmark's map records alike (the
+  // first map's fresh pages would otherwise be counted against whichever runs first).
+  bench::LoadMap12();
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
