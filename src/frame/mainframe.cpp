@@ -38,6 +38,10 @@ constexpr char16_t kDefaultWebsite[] = u"http://www.zeph.example/tessaly/";
 
 // Right edges of the map window's status panes, as widths.
 constexpr int kStatusWidths[MainFrame::kStatusParts - 1] = {96, 84, 84, 84, 84, 84, 84, 84, 96};
+// The widest text each of those panes shows: a pane never cuts its text, whatever the font.
+constexpr const char* kStatusWidest[MainFrame::kStatusParts - 1] = {
+    "Any-object mode", "65535 sectors",    "65535 linedefs", "65535 sidedefs",  "65535 vertices",
+    "65535 things",    "Grid: (256, 256)", "Zoom: 10000%",   "(-32768, -32768)"};
 
 const char kWindowIdProperty[] = "tessalyMapWindowId";
 const char kWindowListProperty[] = "tessalyWindowList";
@@ -107,7 +111,11 @@ MainFrame::MainFrame(OPENWADS& wads, CONFIG* editorConfig, QWidget* parent)
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("status%1").arg(part));
     label->setFrameShape(QFrame::StyledPanel);
-    if (part < kStatusParts - 1) label->setFixedWidth(kStatusWidths[part]);
+    if (part < kStatusParts - 1) {
+      const int margins = 2 * label->frameWidth() + label->fontMetrics().averageCharWidth() * 2;
+      const int text = label->fontMetrics().horizontalAdvance(QString::fromLatin1(kStatusWidest[part]));
+      label->setFixedWidth(std::max(kStatusWidths[part], text + margins));
+    }
     statusBar()->addWidget(label, part == kStatusParts - 1 ? 1 : 0);
     statusParts_.push_back(label);
   }

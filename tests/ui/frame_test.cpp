@@ -356,7 +356,18 @@ TEST_F(Frame, TheStatusBarsGridPaneOpensTheGridDialogAndTooltipsNameTheCommands)
   frame->setStatusText(1, u"\t1234 sectors");
   EXPECT_EQ(frame->statusPart(1)->text(), "1234 sectors");
   EXPECT_TRUE(frame->statusPart(1)->alignment() & Qt::AlignHCenter);
-  EXPECT_EQ(frame->statusPart(0)->width(), 96);
+  // The panes keep their widths, and a pane is wider where its longest text needs it.
+  EXPECT_GE(frame->statusPart(0)->width(), 96);
+  EXPECT_GE(frame->statusPart(8)->width(), 96);
+  for (const auto& [part, text] : std::vector<std::pair<int, std::u16string>>{{0, u"\tAny-object mode"},
+                                                                              {2, u"\t65535 linedefs"},
+                                                                              {7, u"\tZoom: 10000%"},
+                                                                              {8, u"\t(-32768, -32768)"}}) {
+    frame->setStatusText(part, text);
+    QLabel* label = frame->statusPart(part);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+        << label->text().toStdString() << " is cut";
+  }
 }
 
 TEST_F(Frame, AboutComesFromTheHelpMenu) {
