@@ -109,21 +109,6 @@ FILERESULT Replace(int& fd, int fromDir, const std::string& name, int toDir, con
   return result;
 }
 
-bool WriteAll(int fd, const void* data, size_t length, int& error) {
-  const char* p = static_cast<const char*>(data);
-  while (length > 0) {
-    ssize_t n = ::write(fd, p, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      return false;
-    }
-    p += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 const char* FileTypeName(mode_t type) {
   switch (type) {
     case S_IFDIR:
@@ -248,7 +233,7 @@ FILERESULT AtomicFileWriter::Open(const fs::path& target) {
 bool AtomicFileWriter::Write(const void* data, size_t length) {
   if (fd_ < 0) return false;
   int error = 0;
-  if (WriteAll(fd_, data, length, error)) return true;
+  if (WriteAllToFd(fd_, data, length, error)) return true;
   writeError_ = Fault(FileFault::WriteFailed, error);
   return false;
 }
@@ -353,7 +338,7 @@ FILERESULT StagingFolder::CopyFile(std::string_view from, std::string_view to) {
       buffer.resize(1 << 16);
       n = ::read(in, buffer.data(), buffer.size());
       int error = 0;
-      if (n > 0 && !WriteAll(out, buffer.data(), static_cast<size_t>(n), error)) {
+      if (n > 0 && !WriteAllToFd(out, buffer.data(), static_cast<size_t>(n), error)) {
         r = Fault(FileFault::WriteFailed, error);
         break;
       }
@@ -396,6 +381,21 @@ void StagingFolder::Remove() {
   folder_.clear();
   CloseFd(dirFd_);
   newFileMode_ = 0;
+}
+
+bool WriteAllToFd(int fd, const void* data, size_t length, int& error) {
+  const char* p = static_cast<const char*>(data);
+  while (length > 0) {
+    ssize_t n = ::write(fd, p, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      return false;
+    }
+    p += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& out) {

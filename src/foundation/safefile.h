@@ -123,6 +123,10 @@ class StagingFolder {
   mode_t newFileMode_ = 0;  // what a new file gets here (umask, default ACL), for a new target
 };
 
+// Writes all `length` bytes to `fd`, retrying short and interrupted writes. False on a
+// failure, with the errno (EIO for a write that made no progress) in `error`.
+bool WriteAllToFd(int fd, const void* data, size_t length, int& error);
+
 // Reads a whole file. False when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
 // Writes bytes atomically as above. 0 success, 1 cannot create (or the target may not

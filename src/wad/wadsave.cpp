@@ -75,20 +75,8 @@ FILERESULT StagedWadSave::Begin(const WAD* wad, const fs::path& target) {
   r = staging_.CreateFile(kNodelessName, fd);
   if (r.ok()) {
     int error = 0;
-    const bool written = StreamWad(wad, [&](const void* data, size_t length) {
-      const char* p = static_cast<const char*>(data);
-      while (length > 0) {
-        ssize_t n = ::write(fd, p, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          error = n < 0 ? errno : EIO;
-          return false;
-        }
-        p += n;
-        length -= static_cast<size_t>(n);
-      }
-      return true;
-    });
+    const bool written = StreamWad(
+        wad, [&](const void* data, size_t length) { return WriteAllToFd(fd, data, length, error); });
     if (!written) r = WriteFault(error ? error : EIO);
     if (::close(fd) != 0 && r.ok()) r = WriteFault(errno);
   }
