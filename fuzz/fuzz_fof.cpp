@@ -6,7 +6,6 @@
 // must keep every reference valid, and reading again must give the same records.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -18,20 +17,12 @@
 #include "engine/fof_model.h"
 #include "foundation/config.h"
 #include "foundation/text.h"
+#include "fuzz_support.h"
 #include "wad/map.h"
 
 namespace {
 
 using namespace tessaly;
-
-// A failed property names its line before the crash.
-#define Check(condition)                                           \
-  do {                                                             \
-    if (!(condition)) {                                            \
-      std::fprintf(stderr, "check failed at line %d\n", __LINE__); \
-      __builtin_trap();                                            \
-    }                                                              \
-  } while (0)
 
 ConfigPtr GameConfig() {
   return ConfigParse(AnsiToU16(R"(

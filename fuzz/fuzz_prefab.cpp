@@ -7,26 +7,17 @@
 //   the map without changing a single reference or any line's two-sided flag.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/prefab.h"
 #include "engine/preset.h"
+#include "fuzz_support.h"
 #include "wad/map.h"
 
 namespace {
 
 using namespace tessaly;
-
-// A failed property names its line before the crash.
-#define Check(condition)                                           \
-  do {                                                             \
-    if (!(condition)) {                                            \
-      std::fprintf(stderr, "check failed at line %d\n", __LINE__); \
-      __builtin_trap();                                            \
-    }                                                              \
-  } while (0)
 
 // Two rooms side by side sharing a two-sided wall, and a thing.
 void BuildBase(MAP& map) {
