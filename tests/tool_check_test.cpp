@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/map_builder.h"
 #include "support/options_env.h"
+#include "support/tool_run.h"
 #include "wad/map.h"
 #include "wad/wad.h"
 #include "wad/wadopts.h"
@@ -28,27 +28,21 @@ namespace tessaly {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadText;
 
+// The tool's standard output as lines.
 struct ToolRun {
   int status = -1;
   std::vector<std::string> out;
   std::string err;
 };
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 ToolRun RunTool(const std::vector<std::string>& args) {
-  test::TempDir dir("tool-check-run");
-  ToolRun run;
-  run.status = test::RunProgram(TESSALY_BINARY_DIR "/tessaly-tool", args, dir / "out", dir / "err");
-  run.out = test::ReadLines(dir / "out");
-  run.err = ReadText(dir / "err");
-  return run;
+  test::ToolRun run = test::RunTool(args);
+  std::vector<std::string> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return {run.status, std::move(lines), std::move(run.err)};
 }
 
 std::vector<uint8_t> MapLump(const WAD* wad, const std::string& map, const char* lump) {

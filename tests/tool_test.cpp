@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "foundation/messages.h"
 #include "foundation/text.h"
 #include "support/fixtures.h"
+#include "support/tool_run.h"
 #include "wad/map.h"
 #include "wad/wad.h"
 
@@ -20,27 +20,6 @@ using namespace tessaly::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-ToolRun RunTool(const std::vector<std::string>& args) {
-  TempDir dir("tool-run");
-  ToolRun run;
-  run.status = RunProgram(TESSALY_BINARY_DIR "/tessaly-tool", args, dir / "out", dir / "err");
-  run.out = ReadText(dir / "out");
-  run.err = ReadText(dir / "err");
-  return run;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -3,38 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/tool_run.h"
 
 namespace tessaly {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-ToolRun RunTool(const std::vector<std::string>& args) {
-  test::TempDir dir("tool-render");
-  ToolRun run;
-  run.status = test::RunProgram(TESSALY_BINARY_DIR "/tessaly-tool", args, dir / "out", dir / "err");
-  run.out = ReadText(dir / "out");
-  run.err = ReadText(dir / "err");
-  return run;
-}
+using test::RunTool;
+using test::ToolRun;
 
 uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t at) {
   return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
