@@ -24,6 +24,7 @@
 #include "support/external_support.h"
 #include "support/fixtures.h"
 #include "support/map_check.h"
+#include "support/map_copy.h"
 #include "support/sector_check.h"
 #include "wad/map.h"
 #include "wad/texture_names.h"
@@ -77,21 +78,6 @@ class FreedoomMaps : public ::testing::Test {
   static inline WAD* wad = nullptr;
   static inline TEXTUREDIRECTORY* directory = nullptr;
 };
-
-MapPtr CopyOf(const MAP& from) {
-  MapPtr to = AllocateMapStructure();
-  std::copy_n(from.vertices.get(), from.iVertices, to->vertices.get());
-  std::copy_n(from.linedefs.get(), from.iLinedefs, to->linedefs.get());
-  std::copy_n(from.sidedefs.get(), from.iSidedefs, to->sidedefs.get());
-  std::copy_n(from.sectors.get(), from.iSectors, to->sectors.get());
-  std::copy_n(from.things.get(), from.iThings, to->things.get());
-  to->iVertices = from.iVertices;
-  to->iLinedefs = from.iLinedefs;
-  to->iSidedefs = from.iSidedefs;
-  to->iSectors = from.iSectors;
-  to->iThings = from.iThings;
-  return to;
-}
 
 // Every record of `a` that differs from `b`, sidedef offsets left out when asked.
 std::vector<std::string> Differences(const MAP& a, const MAP& b, bool ignoreOffsets) {
@@ -374,7 +360,7 @@ TEST_F(FreedoomMaps, Map01ChainOfUpperTexturesIsAlignedFromItsFirstLinedef) {
   const std::vector<int32_t> lengths{11, 64, 11, 64, 11, 64, 11};
   for (size_t i = 0; i < chain.size(); ++i) EXPECT_EQ(LinedefLength(*map, chain[i]), lengths[i]);
   ASSERT_EQ(GetWallTextureSizeA(*directory, "AQMETL13")->width, 128);
-  MapPtr before = CopyOf(*map);
+  MapPtr before = test::CopyOfMap(*map);
 
   ASSERT_TRUE(AutoalignTexturesFromLinedef(*map, Sizes(), chain[0], TEX_FRONT_UPPER, true));
   std::vector<int> offsets;
@@ -395,12 +381,12 @@ TEST_F(FreedoomMaps, AutoalignAllTexturesChangesOnlyOffsetsAndIsStable) {
     const std::string name = MapName(n);
     SCOPED_TRACE(name);
     MapPtr map = Load(name, MLF_EDIT);
-    MapPtr before = CopyOf(*map);
+    MapPtr before = test::CopyOfMap(*map);
     EXPECT_TRUE(AutoalignAllTextures(*map, sizes, 0x3F, false));
     EXPECT_TRUE(Differences(*map, *before, true).empty());
     EXPECT_FALSE(Differences(*map, *before, false).empty());
     EXPECT_TRUE(test::MapIsConsistent(*map));
-    MapPtr aligned = CopyOf(*map);
+    MapPtr aligned = test::CopyOfMap(*map);
     EXPECT_FALSE(AutoalignAllTextures(*map, sizes, 0x3F, false));
     EXPECT_TRUE(Differences(*map, *aligned, false).empty());
   }
@@ -484,7 +470,7 @@ TEST_F(FreedoomMaps, Map20WithItsCrossingsFixedIsSoundBuildsAndPlays) {
 TEST_F(FreedoomMaps, Map25WithItsMissingTexturesFixedIsSoundBuildsAndPlays) {
   if (RealProgramsMissing()) GTEST_SKIP() << "zdbsp, xvfb-run or Chocolate Doom is not installed";
   MapPtr map = Load("MAP25", MLF_EDIT);
-  MapPtr before = CopyOf(*map);
+  MapPtr before = test::CopyOfMap(*map);
   const ERRORFIXSETTINGS settings{{"METAL", "STARTAN3", "BROWN1"}, kSky};
   for (const char* name : {"METAL", "STARTAN3", "BROWN1"}) ASSERT_TRUE(GetWallTextureSizeA(*directory, name));
   int fixed = 0;

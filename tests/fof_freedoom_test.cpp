@@ -20,7 +20,9 @@
 #include "foundation/config.h"
 #include "support/external_support.h"
 #include "support/fixtures.h"
+#include "support/freedoom_fixture.h"
 #include "support/map_check.h"
+#include "support/map_copy.h"
 #include "support/sector_check.h"
 #include "wad/map.h"
 #include "wad/wad.h"
@@ -75,21 +77,6 @@ MAPRECT SectorBox(const MAP& map, int32_t sector) {
   return r;
 }
 
-MapPtr Copy(const MAP& map) {
-  MapPtr copy = AllocateMapStructure();
-  std::memcpy(copy->sectors.get(), map.sectors.get(), sizeof(SECTOR) * map.iSectors);
-  std::memcpy(copy->linedefs.get(), map.linedefs.get(), sizeof(LINEDEF) * map.iLinedefs);
-  std::memcpy(copy->sidedefs.get(), map.sidedefs.get(), sizeof(SIDEDEF) * map.iSidedefs);
-  std::memcpy(copy->vertices.get(), map.vertices.get(), sizeof(VERTEX) * map.iVertices);
-  std::memcpy(copy->things.get(), map.things.get(), sizeof(THING) * map.iThings);
-  copy->iSectors = map.iSectors;
-  copy->iLinedefs = map.iLinedefs;
-  copy->iSidedefs = map.iSidedefs;
-  copy->iVertices = map.iVertices;
-  copy->iThings = map.iThings;
-  return copy;
-}
-
 std::string Describe(const FOFINFO& r) {
   return "linedef " + std::to_string(r.controlLinedef) + " sector " + std::to_string(r.controlSector) +
          " flags " + std::to_string(r.flags) + " type " + std::to_string(r.type) + " heights " +
@@ -142,25 +129,18 @@ std::vector<uint8_t> TexturesFor(const MAP& map, const WAD* iwad) {
   return out;
 }
 
-class FreedoomFofs : public ::testing::Test {
+class FreedoomFofs : public test::FreedoomMapTest {
  protected:
-  static void SetUpTestSuite() { ASSERT_GT(test::LoadShippedMapConfigs(), 0); }
-  static void TearDownTestSuite() { test::UnloadShippedMapConfigs(); }
-
   void SetUp() override {
-    iwad = OpenWad(test::FreedoomWad("freedoom2.wad"));
-    if (!iwad) GTEST_SKIP() << "freedoom2.wad is not installed";
+    FreedoomMapTest::SetUp();
+    if (IsSkipped()) return;
     zeph = GetMapConfigByID(u"ZEPH");
     ASSERT_NE(zeph, nullptr);
     config = GetFOFConfig(zeph);
     ASSERT_NE(config.specials, nullptr);
   }
 
-  MapPtr Load(const char* name) {
-    MapPtr map = AllocateMapStructure();
-    EXPECT_EQ(MapLoad(map.get(), iwad.get(), name, MLF_EDIT_THINGNYBBLE), MAPLOAD_OK);
-    return map;
-  }
+  MapPtr Load(const char* name) { return FreedoomMapTest::Load(name, MLF_EDIT_THINGNYBBLE); }
 
   // Map options whose new walls and flats are ones the map already uses.
   ConfigPtr OptionsFor(const MAP& map) {
@@ -176,7 +156,6 @@ class FreedoomFofs : public ::testing::Test {
     return options;
   }
 
-  WadPtr iwad;
   const CONFIG* zeph = nullptr;
   FOFCONFIG config;
   test::TempDir dir{"fofs"};
@@ -184,7 +163,7 @@ class FreedoomFofs : public ::testing::Test {
 
 TEST_F(FreedoomFofs, FOFsAddedToMap01ReadBackAfterSavingAndTheMapIsBuiltAndPlayedInChocolateDoom) {
   MapPtr map = Load("MAP01");
-  const MapPtr original = Copy(*map);
+  const MapPtr original = test::CopyOfMap(*map);
   ConfigPtr options = OptionsFor(*map);
   // The sector of the first player start receives the FOFs.
   int32_t start = -1;
@@ -275,7 +254,7 @@ TEST_F(FreedoomFofs, FOFsAddedToMap01ReadBackAfterSavingAndTheMapIsBuiltAndPlaye
 
 TEST_F(FreedoomFofs, ControlSquaresFillTheFreeSpotsOfMap12WithoutOverlapping) {
   MapPtr map = Load("MAP12");
-  const MapPtr original = Copy(*map);
+  const MapPtr original = test::CopyOfMap(*map);
   ConfigPtr options = OptionsFor(*map);
   CTRLSECCURSOR cursor;
   DRAWOP drawop;

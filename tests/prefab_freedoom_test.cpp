@@ -15,6 +15,7 @@
 #include "foundation/bytes.h"
 #include "support/external_support.h"
 #include "support/fixtures.h"
+#include "support/freedoom_fixture.h"
 #include "support/map_check.h"
 #include "support/sector_check.h"
 #include "wad/map.h"
@@ -25,14 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FreedoomPrefabs : public ::testing::Test {
+class FreedoomPrefabs : public test::FreedoomMapTest {
  protected:
-  static void SetUpTestSuite() { ASSERT_GT(test::LoadShippedMapConfigs(), 0); }
-  static void TearDownTestSuite() { test::UnloadShippedMapConfigs(); }
-
   void SetUp() override {
-    iwad = OpenWad(test::FreedoomWad("freedoom2.wad"));
-    if (!iwad) GTEST_SKIP() << "freedoom2.wad is not installed";
+    FreedoomMapTest::SetUp();
+    if (IsSkipped()) return;
     doom2 = GetMapConfigByID(u"Doom 2");
     ASSERT_NE(doom2, nullptr);
     things = ConfigGetSubsection(doom2, u"__things");
@@ -42,13 +40,6 @@ class FreedoomPrefabs : public ::testing::Test {
     block = CreatePrefabFromSelection(*map01);
   }
 
-  MapPtr Load(const char* name) {
-    MapPtr map = AllocateMapStructure();
-    EXPECT_EQ(MapLoad(map.get(), iwad.get(), name, MLF_EDIT), MAPLOAD_OK);
-    return map;
-  }
-
-  WadPtr iwad;
   const CONFIG* doom2 = nullptr;
   const CONFIG* things = nullptr;
   MapPtr map01;
