@@ -20,6 +20,7 @@
 #include "foundation/config.h"
 #include "support/external_support.h"
 #include "support/fixtures.h"
+#include "support/fof_describe.h"
 #include "support/freedoom_fixture.h"
 #include "support/map_check.h"
 #include "support/map_copy.h"
@@ -75,16 +76,6 @@ MAPRECT SectorBox(const MAP& map, int32_t sector) {
     }
   }
   return r;
-}
-
-std::string Describe(const FOFINFO& r) {
-  return "linedef " + std::to_string(r.controlLinedef) + " sector " + std::to_string(r.controlSector) +
-         " flags " + std::to_string(r.flags) + " type " + std::to_string(r.type) + " heights " +
-         std::to_string(r.bottomHeight) + ".." + std::to_string(r.topHeight) + " flats " + r.topFlat + "/" +
-         r.bottomFlat + " side " + r.sideTexture + " light " + std::to_string(r.brightness) + " alpha " +
-         std::to_string(r.alpha) + " colourmap " + std::to_string(r.colourmapLinedef) + " " +
-         std::to_string(r.colourmapColour) + "/" + std::to_string(r.colourmapAlpha) + " marks " +
-         std::to_string(r.marks);
 }
 
 std::string Name(const char (&field)[8]) { return std::string(field, strnlen(field, 8)); }
@@ -241,7 +232,7 @@ TEST_F(FreedoomFofs, FOFsAddedToMap01ReadBackAfterSavingAndTheMapIsBuiltAndPlaye
   FOFLIST back;
   ASSERT_EQ(AddFOFsToListByTag(*again, tag, back, config), 5);
   auto expected = list.begin();
-  for (const FOFINFO& r : back) EXPECT_EQ(Describe(r), Describe(*expected++));
+  for (const FOFINFO& r : back) EXPECT_EQ(test::DescribeFof(r), test::DescribeFof(*expected++));
 
   if (!ResolveProgram("zdbsp")) GTEST_SKIP() << "zdbsp is not installed";
   for (const fs::path& program : {test::kChocolateDoom, test::kXvfbRun})

@@ -12,6 +12,7 @@
 #include "engine/fof_model.h"
 #include "foundation/config.h"
 #include "foundation/text.h"
+#include "support/fof_describe.h"
 #include "support/map_builder.h"
 #include "support/map_check.h"
 #include "support/sector_check.h"
@@ -69,17 +70,6 @@ std::string Name(const char (&field)[8]) { return std::string(field, strnlen(fie
 std::vector<int32_t> Ends(const MAP& map, int32_t linedef) {
   const LINEDEF& l = map.linedefs[linedef];
   return {map.vertices[l.v1].x, map.vertices[l.v1].y, map.vertices[l.v2].x, map.vertices[l.v2].y};
-}
-
-// Everything a FOF record says, for comparing a record with its read-back.
-std::string Describe(const FOFINFO& r) {
-  return "linedef " + std::to_string(r.controlLinedef) + " sector " + std::to_string(r.controlSector) +
-         " flags " + std::to_string(r.flags) + " type " + std::to_string(r.type) + " heights " +
-         std::to_string(r.bottomHeight) + ".." + std::to_string(r.topHeight) + " flats " + r.topFlat + "/" +
-         r.bottomFlat + " side " + r.sideTexture + " light " + std::to_string(r.brightness) + " alpha " +
-         std::to_string(r.alpha) + " colourmap " + std::to_string(r.colourmapLinedef) + " " +
-         std::to_string(r.colourmapColour) + "/" + std::to_string(r.colourmapAlpha) + " marks " +
-         std::to_string(r.marks);
 }
 
 class FofTest : public ::testing::Test {
@@ -541,7 +531,7 @@ TEST_F(FofTest, ANewFOFGetsAControlSquareTaggedForItsSectors) {
   // Read back, the record is the same.
   FOFLIST back;
   ASSERT_EQ(AddFOFsToListByTag(*map, 9, back, config), 1);
-  EXPECT_EQ(Describe(back.front()), Describe(r));
+  EXPECT_EQ(test::DescribeFof(back.front()), test::DescribeFof(r));
 }
 
 TEST_F(FofTest, TwoSidedTypesGetAnInteriorSquare) {
@@ -569,7 +559,7 @@ TEST_F(FofTest, TwoSidedTypesGetAnInteriorSquare) {
     EXPECT_TRUE(test::SectorsAreConsistent(*map));
     FOFLIST back;
     ASSERT_EQ(AddFOFsToListByTag(*map, 4, back, config), 1);
-    EXPECT_EQ(Describe(back.front()), Describe(r));
+    EXPECT_EQ(test::DescribeFof(back.front()), test::DescribeFof(r));
   }
 }
 
@@ -630,7 +620,7 @@ TEST_F(FofTest, AColourmapGetsASquareAndATagOfItsOwn) {
   EXPECT_EQ(test::FrontSector(*map, r.colourmapLinedef), 2) << "a second control square";
   FOFLIST back;
   ASSERT_EQ(AddFOFsToListByTag(*map, 5, back, config), 1);
-  EXPECT_EQ(Describe(back.front()), Describe(r));
+  EXPECT_EQ(test::DescribeFof(back.front()), test::DescribeFof(r));
 
   // Dropping the colourmap detaches its linedef.
   r.marks = 0;
