@@ -9,6 +9,7 @@
 #include "engine/mapload.h"
 #include "render/model3d.h"
 #include "render/model_check.h"
+#include "render/model_settings.h"
 #include "render/texture.h"
 #include "support/fixtures.h"
 #include "wad/map.h"
@@ -17,14 +18,7 @@
 namespace tessaly {
 namespace {
 
-MODELSETTINGS Settings() {
-  MODELSETTINGS settings;
-  settings.skyFlat = "F_SKY1";
-  settings.textureSize = [](std::string_view, int kind) -> std::optional<TEXTURESIZE> {
-    return kind == TEXTURE_FLAT ? TEXTURESIZE{64, 64} : TEXTURESIZE{64, 128};
-  };
-  return settings;
-}
+MODELSETTINGS Settings() { return test::FixedTextureModelSettings(); }
 
 class FreedoomModel : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "render/model_check.h"
+#include "render/model_settings.h"
 #include "render/texture.h"
 #include "support/map_builder.h"
 
@@ -20,14 +21,7 @@ namespace {
 
 using test::Point;
 
-MODELSETTINGS Settings() {
-  MODELSETTINGS settings;
-  settings.skyFlat = "F_SKY1";
-  settings.textureSize = [](std::string_view, int kind) -> std::optional<TEXTURESIZE> {
-    return kind == TEXTURE_FLAT ? TEXTURESIZE{64, 64} : TEXTURESIZE{64, 128};
-  };
-  return settings;
-}
+MODELSETTINGS Settings() { return test::FixedTextureModelSettings(); }
 
 void SetMiddle(MAP& map, int32_t linedef, const char* name) {
   for (uint16_t sd : {map.linedefs[linedef].s1, map.linedefs[linedef].s2}) {
