@@ -43,6 +43,23 @@ std::u16string Cut(std::u16string text, size_t length) {
   return text;
 }
 
+// Calls visit(index) for every item after position `start` of the list that names one
+// of the `count` records: the summaries compare those with the first.
+template <typename Visit>
+void ForEachAfter(const SELECTION_LIST& list, int32_t start, int32_t count, Visit visit) {
+  for (int32_t k = start + 1; k < list.count(); ++k)
+    if (Exists(list.items[k], count)) visit(list.items[k]);
+}
+
+// Calls write(index) for every item of the list; write says whether it changed a
+// record. The revision is bumped once when anything was written.
+template <typename Write>
+void WriteSelection(MAP& map, const SELECTION_LIST& list, Write write) {
+  bool wrote = false;
+  for (int32_t index : list.items) wrote |= write(index);
+  if (wrote) BumpRevision(map);
+}
+
 // What one side of a linedef holds, as the summary compares it.
 struct SideView {
   const SIDEDEF* sidedef = nullptr;  // null: no valid sidedef
@@ -191,9 +208,7 @@ uint32_t CheckLines(const MAP& map, const SELECTION_LIST& linedefs, const CONFIG
   const int64_t aLength = int64_t{info.cx} * info.cx + int64_t{info.cy} * info.cy;
 
   uint32_t mask = LPF_ALL;
-  for (int32_t k = start + 1; k < linedefs.count(); ++k) {
-    const int32_t index = linedefs.items[k];
-    if (!Exists(index, map.iLinedefs)) continue;
+  ForEachAfter(linedefs, start, map.iLinedefs, [&](int32_t index) {
     const LINEDEF& l = map.linedefs[index];
     if (index != firstIndex) mask &= ~LPF_INDEX;
     if (l.effect != a.effect) mask &= ~LPF_EFFECT;
@@ -204,7 +219,7 @@ uint32_t CheckLines(const MAP& map, const SELECTION_LIST& linedefs, const CONFIG
     if (int64_t{cx} * cx + int64_t{cy} * cy != aLength) mask &= ~LPF_LENGTH;
     CompareSide(aFront, ViewSide(map, l.s1), kFrontBits, mask);
     CompareSide(aBack, ViewSide(map, l.s2), kBackBits, mask);
-  }
+  });
   return mask | LPF_ALWAYS;
 }
 
@@ -217,9 +232,7 @@ uint32_t CheckSectors(const MAP& map, const SELECTION_LIST& sectors, const CONFI
   const SECTOR& a = map.sectors[firstIndex];
 
   uint32_t mask = SPF_ALL;
-  for (int32_t k = start + 1; k < sectors.count(); ++k) {
-    const int32_t index = sectors.items[k];
-    if (!Exists(index, map.iSectors)) continue;
+  ForEachAfter(sectors, start, map.iSectors, [&](int32_t index) {
     const SECTOR& s = map.sectors[index];
     if (index != firstIndex) mask &= ~SPF_INDEX;
     if (s.special != a.special) mask &= ~SPF_EFFECT;
@@ -230,7 +243,7 @@ uint32_t CheckSectors(const MAP& map, const SELECTION_LIST& sectors, const CONFI
     if (s.brightness != a.brightness) mask &= ~SPF_BRIGHTNESS;
     if ((mask & SPF_FLOORFLAT) && !SameName(s.tfloor, a.tfloor)) mask &= ~SPF_FLOORFLAT;
     if ((mask & SPF_CEILINGFLAT) && !SameName(s.tceiling, a.tceiling)) mask &= ~SPF_CEILINGFLAT;
-  }
+  });
   return mask;
 }
 
@@ -244,9 +257,7 @@ uint32_t CheckThings(const MAP& map, const SELECTION_LIST& things, const CONFIG*
   const CONFIG* types = ThingsSection(gameConfig);
 
   uint32_t mask = TPF_ALL;
-  for (int32_t k = start + 1; k < things.count(); ++k) {
-    const int32_t index = things.items[k];
-    if (!Exists(index, map.iThings)) continue;
+  ForEachAfter(things, start, map.iThings, [&](int32_t index) {
     const THING& t = map.things[index];
     if (index != firstIndex) mask &= ~TPF_INDEX;
     const bool sameType = t.type == a.type;
@@ -259,7 +270,7 @@ uint32_t CheckThings(const MAP& map, const SELECTION_LIST& things, const CONFIG*
     if (t.angle != a.angle) mask &= ~TPF_ANGLE;
     if ((mask & TPF_SPRITE) && !sameType && Cut(Sprite(types, t.type), 8) != info.sprite) mask &= ~TPF_SPRITE;
     if (t.typeparam != a.typeparam) mask &= ~TPF_PARAMETER;
-  }
+  });
   return mask;
 }
 
@@ -269,12 +280,10 @@ uint32_t CheckVertices(const MAP& map, const SELECTION_LIST& vertices, VERTEXDIS
   const int32_t firstIndex = vertices.items[start];
   GetVertexDisplayInfo(map, firstIndex, info);
   uint32_t mask = VPF_INDEX | VPF_POSITION;
-  for (int32_t k = start + 1; k < vertices.count(); ++k) {
-    const int32_t index = vertices.items[k];
-    if (!Exists(index, map.iVertices)) continue;
+  ForEachAfter(vertices, start, map.iVertices, [&](int32_t index) {
     if (index != firstIndex) mask &= ~VPF_INDEX;
     if (map.vertices[index].x != info.x || map.vertices[index].y != info.y) mask &= ~VPF_POSITION;
-  }
+  });
   return mask;
 }
 
@@ -287,8 +296,7 @@ FLAGSUMMARY CheckFlags(const Record* records, int32_t count, const SELECTION_LIS
   if (start < 0) return summary;
   summary.flags = records[list.items[start]].flags;
   uint16_t differ = 0;
-  for (int32_t k = start + 1; k < list.count(); ++k)
-    if (Exists(list.items[k], count)) differ |= records[list.items[k]].flags ^ summary.flags;
+  ForEachAfter(list, start, count, [&](int32_t index) { differ |= records[index].flags ^ summary.flags; });
   summary.same = static_cast<uint16_t>(~differ);
   return summary;
 }
@@ -297,13 +305,11 @@ template <typename Record>
 void SetFlags(MAP& map, Record* records, int32_t count, const SELECTION_LIST& list, uint16_t values,
               uint16_t mask) {
   if (mask == 0) return;
-  bool wrote = false;
-  for (int32_t index : list.items) {
-    if (!Exists(index, count)) continue;
+  WriteSelection(map, list, [&](int32_t index) {
+    if (!Exists(index, count)) return false;
     records[index].flags = static_cast<uint16_t>((records[index].flags & ~mask) | (values & mask));
-    wrote = true;
-  }
-  if (wrote) BumpRevision(map);
+    return true;
+  });
 }
 
 }  // namespace
@@ -394,9 +400,7 @@ void ApplyLineProperties(MAP& map, int32_t linedef, const LINEDEFDISPLAYINFO& in
 
 void ApplyLinePropertiesToSelection(MAP& map, const SELECTION_LIST& linedefs, const LINEDEFDISPLAYINFO& info,
                                     uint32_t mask) {
-  bool wrote = false;
-  for (int32_t index : linedefs.items) wrote |= WriteLine(map, index, info, mask & 0xFFFFFF);
-  if (wrote) BumpRevision(map);
+  WriteSelection(map, linedefs, [&](int32_t index) { return WriteLine(map, index, info, mask & 0xFFFFFF); });
 }
 
 void ApplySectorProperties(MAP& map, int32_t sector, const SECTORDISPLAYINFO& info, uint32_t mask) {
@@ -405,9 +409,7 @@ void ApplySectorProperties(MAP& map, int32_t sector, const SECTORDISPLAYINFO& in
 
 void ApplySectorPropertiesToSelection(MAP& map, const SELECTION_LIST& sectors, const SECTORDISPLAYINFO& info,
                                       uint32_t mask) {
-  bool wrote = false;
-  for (int32_t index : sectors.items) wrote |= WriteSector(map, index, info, mask);
-  if (wrote) BumpRevision(map);
+  WriteSelection(map, sectors, [&](int32_t index) { return WriteSector(map, index, info, mask); });
 }
 
 void ApplyThingProperties(MAP& map, int32_t thing, const THINGDISPLAYINFO& info, uint32_t mask,
@@ -417,9 +419,7 @@ void ApplyThingProperties(MAP& map, int32_t thing, const THINGDISPLAYINFO& info,
 
 void ApplyThingPropertiesToSelection(MAP& map, const SELECTION_LIST& things, const THINGDISPLAYINFO& info,
                                      uint32_t mask, const CONFIG* gameConfig) {
-  bool wrote = false;
-  for (int32_t index : things.items) wrote |= WriteThing(map, index, info, mask, gameConfig);
-  if (wrote) BumpRevision(map);
+  WriteSelection(map, things, [&](int32_t index) { return WriteThing(map, index, info, mask, gameConfig); });
 }
 
 }  // namespace tessaly
