@@ -13,6 +13,7 @@
 #include "foundation/config.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
+#include "map_names.h"
 #include "wad/map.h"
 #include "wad/wad.h"
 #include "wad/wadopts.h"
@@ -109,15 +110,6 @@ int ParseArgs(const std::vector<std::string>& args, CheckArgs& out) {
   if (out.fixing != !out.output.empty()) return UsageError("check --fix and --output go together");
   if (out.nodes && !out.fixing) return UsageError("check --nodes needs --fix and --output");
   return kExitOk;
-}
-
-std::vector<std::string> MapNames(const WAD* wad) {
-  std::vector<std::string> names;
-  IterateMapLumpNames(wad, [&](const std::u16string& name) {
-    std::string ansi = U16ToAnsi(name);
-    if (std::find(names.begin(), names.end(), ansi) == names.end()) names.push_back(std::move(ansi));
-  });
-  return names;
 }
 
 std::string ErrorLine(const MAP& map, const std::string& mapName, const MAPERROR& e) {

@@ -8,6 +8,7 @@
 #include "engine/mapload.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
+#include "map_names.h"
 #include "wad/map.h"
 #include "wad/wad.h"
 #include "wad/wadsave.h"
@@ -38,16 +39,6 @@ const COMMAND kResaveCommand = {
     RunResaveCommand};
 
 namespace {
-
-// Each map name once, in the order of its first marker: loading always finds the first.
-std::vector<std::string> MapNames(const WAD* wad) {
-  std::vector<std::string> names;
-  IterateMapLumpNames(wad, [&](const std::u16string& name) {
-    std::string ansi = U16ToAnsi(name);
-    if (std::find(names.begin(), names.end(), ansi) == names.end()) names.push_back(std::move(ansi));
-  });
-  return names;
-}
 
 struct Counts {
   int32_t value[5];
