@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -392,15 +393,24 @@ TEST_F(FreedoomMaps, AutoalignAllTexturesChangesOnlyOffsetsAndIsStable) {
   }
 }
 
+// The first error of the class the checker reports on the map as it is now.
+std::optional<MAPERROR> FirstErrorOf(const MAP& map, uint8_t errorclass) {
+  for (const MAPERROR& e : FindAllMapErrors(map, kSky))
+    if (e.errorclass == errorclass) return e;
+  return std::nullopt;
+}
+
+int CountErrorsOf(const MAP& map, uint8_t errorclass) {
+  int count = 0;
+  for (const MAPERROR& e : FindAllMapErrors(map, kSky)) count += e.errorclass == errorclass;
+  return count;
+}
+
 TEST_F(FreedoomMaps, Map01WithEveryUnusedVertexFixedIsTheEditingLoad) {
   MapPtr raw = Load("MAP01", MLF_ALLLUMPS);
   const ERRORFIXSETTINGS settings{{"", "", ""}, kSky};
   int fixed = 0;
-  for (;;) {
-    const std::vector<MAPERROR> errors = FindAllMapErrors(*raw, kSky);
-    auto unused = std::find_if(errors.begin(), errors.end(),
-                               [](const MAPERROR& e) { return e.errorclass == ERR_UNUSED_VERTEX; });
-    if (unused == errors.end()) break;
+  while (const std::optional<MAPERROR> unused = FirstErrorOf(*raw, ERR_UNUSED_VERTEX)) {
     ASSERT_TRUE(FixMapError(*raw, *unused, settings));
     ++fixed;
   }
@@ -431,17 +441,11 @@ TEST_F(FreedoomMaps, Map20WithItsCrossingsFixedIsSoundBuildsAndPlays) {
   if (RealProgramsMissing()) GTEST_SKIP() << "zdbsp, xvfb-run or Chocolate Doom is not installed";
   MapPtr map = Load("MAP20", MLF_EDIT);
   const std::vector<std::string> faultsBefore = test::CheckSectors(*map);
-  int unclosedBefore = 0;
-  for (const MAPERROR& e : FindAllMapErrors(*map, kSky))
-    unclosedBefore += e.errorclass == ERR_UNCLOSED_SECTOR;
+  const int unclosedBefore = CountErrorsOf(*map, ERR_UNCLOSED_SECTOR);
   const ERRORFIXSETTINGS settings{{"", "", ""}, kSky};
   std::set<int32_t> touched;
   int fixed = 0;
-  for (;;) {
-    const std::vector<MAPERROR> errors = FindAllMapErrors(*map, kSky);
-    auto crossing = std::find_if(errors.begin(), errors.end(),
-                                 [](const MAPERROR& e) { return e.errorclass == ERR_CROSSING_LINEDEFS; });
-    if (crossing == errors.end()) break;
+  while (const std::optional<MAPERROR> crossing = FirstErrorOf(*map, ERR_CROSSING_LINEDEFS)) {
     for (int k = 0; k < 2; ++k)
       for (uint16_t sd : {map->linedefs[crossing->objects[k]].s1, map->linedefs[crossing->objects[k]].s2})
         if (SidedefExists(*map, sd)) touched.insert(map->sidedefs[sd].sector);
@@ -456,12 +460,7 @@ TEST_F(FreedoomMaps, Map20WithItsCrossingsFixedIsSoundBuildsAndPlays) {
     EXPECT_NE(std::find(faultsBefore.begin(), faultsBefore.end(), fault), faultsBefore.end()) << fault;
   // The map's own open sector (a line with one sector on both sides standing in
   // another) is reported before and after, and nothing else.
-  auto unclosed = [&](const MAP& m) {
-    int count = 0;
-    for (const MAPERROR& e : FindAllMapErrors(m, kSky)) count += e.errorclass == ERR_UNCLOSED_SECTOR;
-    return count;
-  };
-  EXPECT_EQ(unclosed(*map), unclosedBefore);
+  EXPECT_EQ(CountErrorsOf(*map, ERR_UNCLOSED_SECTOR), unclosedBefore);
 
   test::TempDir dir("map20");
   BuildAndPlay(*map, "MAP20", dir.path);
@@ -474,11 +473,7 @@ TEST_F(FreedoomMaps, Map25WithItsMissingTexturesFixedIsSoundBuildsAndPlays) {
   const ERRORFIXSETTINGS settings{{"METAL", "STARTAN3", "BROWN1"}, kSky};
   for (const char* name : {"METAL", "STARTAN3", "BROWN1"}) ASSERT_TRUE(GetWallTextureSizeA(*directory, name));
   int fixed = 0;
-  for (;;) {
-    const std::vector<MAPERROR> errors = FindAllMapErrors(*map, kSky);
-    auto missing = std::find_if(errors.begin(), errors.end(),
-                                [](const MAPERROR& e) { return e.errorclass == ERR_MISSING_TEXTURE; });
-    if (missing == errors.end()) break;
+  while (const std::optional<MAPERROR> missing = FirstErrorOf(*map, ERR_MISSING_TEXTURE)) {
     ASSERT_TRUE(FixMapError(*map, *missing, settings));
     ASSERT_LT(++fixed, 1000);
   }
