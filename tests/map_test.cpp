@@ -54,6 +54,13 @@ Bytes Sidedefs(std::initializer_list<int> sectors) {
   return out;
 }
 
+// `count` blank sidedefs (no textures, zero offsets) that name no sector.
+Bytes SidedefsWithoutSector(size_t count) {
+  Bytes out(count * kSidedefDiskSize, 0);
+  for (size_t i = 0; i < count; ++i) out[i * kSidedefDiskSize + 28] = out[i * kSidedefDiskSize + 29] = 0xFF;
+  return out;
+}
+
 Bytes Sectors(int count) {
   Bytes out;
   for (int i = 0; i < count; ++i) {
@@ -325,10 +332,7 @@ TEST(MapLoad, UnsharingStopsWhenNoSidedefNumberIsLeft) {
   // 65534 sidedefs, three linedefs on sidedef 0: one copy fits (numbered 0xFFFE), the
   // third side stays shared.
   Lumps lumps = SquareMap();
-  Bytes sides(65534 * kSidedefDiskSize, 0);
-  for (size_t i = 0; i < 65534; ++i)
-    sides[i * kSidedefDiskSize + 28] = sides[i * kSidedefDiskSize + 29] = 0xFF;
-  Replace(lumps, "SIDEDEFS", sides);
+  Replace(lumps, "SIDEDEFS", SidedefsWithoutSector(65534));
   Replace(lumps, "LINEDEFS", Linedefs({{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}));
   WadPtr wad = MakeWad(lumps);
   MapPtr map = AllocateMapStructure();
@@ -342,10 +346,7 @@ TEST(MapLoad, MapUnsharedUpToTheSidedefLimitStillLoadsAfterSaving) {
   // 65530 sidedefs and ten linedefs on sidedef 0: five copies fit before the count
   // reaches what a linedef can name; the map written back must load again as it was.
   Lumps lumps = SquareMap();
-  Bytes sides(65530 * kSidedefDiskSize, 0);
-  for (size_t i = 0; i < 65530; ++i)
-    sides[i * kSidedefDiskSize + 28] = sides[i * kSidedefDiskSize + 29] = 0xFF;
-  Replace(lumps, "SIDEDEFS", sides);
+  Replace(lumps, "SIDEDEFS", SidedefsWithoutSector(65530));
   Replace(lumps, "LINEDEFS",
           Linedefs({{0, 1, 0},
                     {1, 2, 0},
