@@ -12,6 +12,7 @@
 #include "support/game_config.h"
 #include "support/map_builder.h"
 #include "support/map_check.h"
+#include "support/name_field.h"
 
 namespace tessaly {
 namespace {
@@ -19,12 +20,8 @@ namespace {
 using test::List;
 using test::MapIsConsistent;
 
-std::string Name(const char field[8]) { return std::string(field, strnlen(field, 8)); }
-
-void PutName(char field[8], const std::string& name) {
-  std::memset(field, 0, 8);
-  std::memcpy(field, name.data(), std::min<size_t>(name.size(), 8));
-}
+using test::FieldName;
+using test::PutFieldName;
 
 // Two parallel linedefs of the same length, each with a front side on sector 0 and a
 // back side on sector 1, all sides alike:
@@ -76,10 +73,10 @@ TEST(CheckLines, EachDifferingFieldClearsItsBits) {
        kPair & ~(LPF_FRONTSECTOR | LPF_FRONTHEIGHT)},
       {"back x offset", [&](MAP& m) { back(m).tx = 8; }, kPair & ~LPF_BACKX},
       {"front y offset", [&](MAP& m) { front(m).ty = -8; }, kPair & ~LPF_FRONTY},
-      {"front upper in another case", [&](MAP& m) { PutName(front(m).upper, "up"); },
+      {"front upper in another case", [&](MAP& m) { PutFieldName(front(m).upper, "up"); },
        kPair & ~LPF_FRONTUPPER},
-      {"back middle", [&](MAP& m) { PutName(back(m).middle, "MID"); }, kPair & ~LPF_BACKMIDDLE},
-      {"back lower", [&](MAP& m) { PutName(back(m).lower, "LOWER"); }, kPair & ~LPF_BACKLOWER},
+      {"back middle", [&](MAP& m) { PutFieldName(back(m).middle, "MID"); }, kPair & ~LPF_BACKMIDDLE},
+      {"back lower", [&](MAP& m) { PutFieldName(back(m).lower, "LOWER"); }, kPair & ~LPF_BACKLOWER},
       {"no back sidedef", [](MAP& m) { m.linedefs[1].s2 = kNoSidedef; },
        kPair & ~(LPF_BACKPRESENCE | LPF_BACKX | LPF_BACKY | LPF_BACKHEIGHT)},
       {"front sidedef past the count", [](MAP& m) { m.linedefs[1].s1 = 999; },
@@ -180,8 +177,9 @@ TEST(CheckSectors, EachDifferingFieldClearsItsBits) {
        kPair & ~(SPF_FLOOR | SPF_CEILING)},
       {"tag", [](SECTOR& s) { s.tag = 3; }, kPair & ~SPF_TAG},
       {"brightness", [](SECTOR& s) { s.brightness = 255; }, kPair & ~SPF_BRIGHTNESS},
-      {"floor flat in another case", [](SECTOR& s) { PutName(s.tfloor, "flat1"); }, kPair & ~SPF_FLOORFLAT},
-      {"ceiling flat", [](SECTOR& s) { PutName(s.tceiling, "F_SKY1"); }, kPair & ~SPF_CEILINGFLAT},
+      {"floor flat in another case", [](SECTOR& s) { PutFieldName(s.tfloor, "flat1"); },
+       kPair & ~SPF_FLOORFLAT},
+      {"ceiling flat", [](SECTOR& s) { PutFieldName(s.tceiling, "F_SKY1"); }, kPair & ~SPF_CEILINGFLAT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -353,12 +351,12 @@ TEST(ApplyLineProperties, EachBitWritesItsFieldOnEveryListedLinedef) {
           {back ? LPF_BACKX : LPF_FRONTX, [=](const MAP& m) { return std::to_string(side(m, back).tx); }});
       readers.push_back(
           {back ? LPF_BACKY : LPF_FRONTY, [=](const MAP& m) { return std::to_string(side(m, back).ty); }});
-      readers.push_back(
-          {back ? LPF_BACKUPPER : LPF_FRONTUPPER, [=](const MAP& m) { return Name(side(m, back).upper); }});
+      readers.push_back({back ? LPF_BACKUPPER : LPF_FRONTUPPER,
+                         [=](const MAP& m) { return FieldName(side(m, back).upper); }});
       readers.push_back({back ? LPF_BACKMIDDLE : LPF_FRONTMIDDLE,
-                         [=](const MAP& m) { return Name(side(m, back).middle); }});
-      readers.push_back(
-          {back ? LPF_BACKLOWER : LPF_FRONTLOWER, [=](const MAP& m) { return Name(side(m, back).lower); }});
+                         [=](const MAP& m) { return FieldName(side(m, back).middle); }});
+      readers.push_back({back ? LPF_BACKLOWER : LPF_FRONTLOWER,
+                         [=](const MAP& m) { return FieldName(side(m, back).lower); }});
     }
   }
   ExpectEachBitWritesOnlyItsField(
@@ -419,8 +417,8 @@ TEST(ApplySectorProperties, EachBitWritesItsFieldOnEveryListedSector) {
     readers.push_back({SPF_TAG, [s](const MAP& m) { return std::to_string(m.sectors[s].tag); }});
     readers.push_back(
         {SPF_BRIGHTNESS, [s](const MAP& m) { return std::to_string(m.sectors[s].brightness); }});
-    readers.push_back({SPF_FLOORFLAT, [s](const MAP& m) { return Name(m.sectors[s].tfloor); }});
-    readers.push_back({SPF_CEILINGFLAT, [s](const MAP& m) { return Name(m.sectors[s].tceiling); }});
+    readers.push_back({SPF_FLOORFLAT, [s](const MAP& m) { return FieldName(m.sectors[s].tfloor); }});
+    readers.push_back({SPF_CEILINGFLAT, [s](const MAP& m) { return FieldName(m.sectors[s].tceiling); }});
   }
   ExpectEachBitWritesOnlyItsField(
       TwoLinesMap,

@@ -13,16 +13,13 @@
 #include "support/game_config.h"
 #include "support/map_builder.h"
 #include "support/map_check.h"
+#include "support/name_field.h"
 
 namespace tessaly {
 namespace {
 
-std::string Name(const char field[8]) { return std::string(field, strnlen(field, 8)); }
-
-void PutName(char field[8], const std::string& name) {
-  std::memset(field, 0, 8);
-  std::memcpy(field, name.data(), std::min<size_t>(name.size(), 8));
-}
+using test::FieldName;
+using test::PutFieldName;
 
 // Two rooms:
 //   sector 0: (0,0)-(128,128), linedefs 0-3, sidedefs 0-3, floor 48, ceiling 128,
@@ -45,8 +42,8 @@ MapPtr FindMap() {
   map->sectors[0].special = 0x1234;
   map->sectors[1].special = static_cast<int16_t>(40000);
   test::AddBackSide(*map, 0, 1);
-  PutName(map->sidedefs[map->linedefs[0].s2].upper, "STARTAN3");
-  PutName(map->sidedefs[map->linedefs[1].s1].middle, "STARTAN3");
+  PutFieldName(map->sidedefs[map->linedefs[0].s2].upper, "STARTAN3");
+  PutFieldName(map->sidedefs[map->linedefs[1].s1].middle, "STARTAN3");
   map->linedefs[2].effect = 40000;
   map->linedefs[2].tag = -1;
   struct T {
@@ -226,12 +223,12 @@ TEST(FindReplaceStr, BlankSlotsFoundAreExactlyTheSlotsReplaced) {
   EXPECT_EQ(FindReplaceStr(*map, FF_LINEDEFTEXTURE, FC_EQUAL, "-", "BRICK1", false, FRM_REPLACE), 8);
   EXPECT_EQ(map->revision, revision + 1);
   const SIDEDEF& back0 = map->sidedefs[map->linedefs[0].s2];
-  EXPECT_EQ(Name(back0.upper), "STARTAN3");
-  EXPECT_EQ(Name(back0.middle), "BRICK1");
-  EXPECT_EQ(Name(back0.lower), "BRICK1");
+  EXPECT_EQ(FieldName(back0.upper), "STARTAN3");
+  EXPECT_EQ(FieldName(back0.middle), "BRICK1");
+  EXPECT_EQ(FieldName(back0.lower), "BRICK1");
   const SIDEDEF& front1 = map->sidedefs[map->linedefs[1].s1];
-  EXPECT_EQ(Name(front1.upper), "BRICK1");
-  EXPECT_EQ(Name(front1.middle), "STARTAN3");
+  EXPECT_EQ(FieldName(front1.upper), "BRICK1");
+  EXPECT_EQ(FieldName(front1.middle), "STARTAN3");
   EXPECT_EQ(FindReplaceStr(*map, FF_LINEDEFTEXTURE, FC_EQUAL, "-", "X", false, 0), 0);
 
   // A flat found in lower case is replaced whole; the names stored keep at most 8.
@@ -239,7 +236,7 @@ TEST(FindReplaceStr, BlankSlotsFoundAreExactlyTheSlotsReplaced) {
       FindReplaceStr(*map, FF_SECTORCEILINGFLAT, FC_EQUAL, "ceil3_5", "F_SKY1TOOLONG", false, FRM_REPLACE),
       2);
   EXPECT_EQ(std::string(map->sectors[1].tceiling, 8), std::string("F_SKY1TO", 8));
-  EXPECT_EQ(Name(map->sectors[0].tfloor), "FLOOR4_8");
+  EXPECT_EQ(FieldName(map->sectors[0].tfloor), "FLOOR4_8");
   EXPECT_EQ(FindReplaceStr(*map, 99, FC_EQUAL, "-", "X", false, FRM_REPLACE), 0);
   EXPECT_TRUE(test::MapIsConsistent(*map));
 }

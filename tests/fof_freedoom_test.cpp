@@ -24,6 +24,7 @@
 #include "support/freedoom_fixture.h"
 #include "support/map_check.h"
 #include "support/map_copy.h"
+#include "support/name_field.h"
 #include "support/sector_check.h"
 #include "wad/map.h"
 #include "wad/wad.h"
@@ -78,7 +79,7 @@ MAPRECT SectorBox(const MAP& map, int32_t sector) {
   return r;
 }
 
-std::string Name(const char (&field)[8]) { return std::string(field, strnlen(field, 8)); }
+using test::FieldName;
 
 // The IWAD's TEXTURE1 with a texture (a copy of the first) added under every wall name
 // of the map that the IWAD lacks: the engine that plays the map stops at an unknown
@@ -137,13 +138,13 @@ class FreedoomFofs : public test::FreedoomMapTest {
   ConfigPtr OptionsFor(const MAP& map) {
     ConfigPtr options = ConfigCreate();
     CONFIG* sector = ConfigAddSubsection(options.get(), u"defaultsector");
-    ConfigSetStringA(sector, u"tfloor", Name(map.sectors[0].tfloor));
-    ConfigSetStringA(sector, u"tceiling", Name(map.sectors[0].tceiling));
+    ConfigSetStringA(sector, u"tfloor", FieldName(map.sectors[0].tfloor));
+    ConfigSetStringA(sector, u"tceiling", FieldName(map.sectors[0].tceiling));
     ConfigSetInteger(sector, u"hceiling", 128);
     ConfigSetInteger(sector, u"brightness", 192);
     CONFIG* texture = ConfigAddSubsection(options.get(), u"defaulttexture");
     for (const char16_t* slot : {u"upper", u"middle", u"lower"})
-      ConfigSetStringA(texture, slot, Name(map.sidedefs[map.linedefs[0].s1].middle));
+      ConfigSetStringA(texture, slot, FieldName(map.sidedefs[map.linedefs[0].s1].middle));
     return options;
   }
 
@@ -212,7 +213,7 @@ TEST_F(FreedoomFofs, FOFsAddedToMap01ReadBackAfterSavingAndTheMapIsBuiltAndPlaye
   for (int32_t i = 0; i < original->iSidedefs; ++i)
     ASSERT_EQ(std::memcmp(&map->sidedefs[i], &original->sidedefs[i], sizeof(SIDEDEF)), 0) << i;
   const std::string colourmapText =
-      Name(map->sidedefs[map->linedefs[list.front().colourmapLinedef].s1].upper);
+      FieldName(map->sidedefs[map->linedefs[list.front().colourmapLinedef].s1].upper);
   EXPECT_EQ(colourmapText, "#FF80009");
 
   // Saved, loaded again and read: the same FOFs.

@@ -15,6 +15,7 @@
 #include "support/fof_describe.h"
 #include "support/map_builder.h"
 #include "support/map_check.h"
+#include "support/name_field.h"
 #include "support/sector_check.h"
 #include "wad/map.h"
 
@@ -59,12 +60,8 @@ ConfigPtr MapOptions() {
   return options;
 }
 
-void SetRaw(char (&field)[8], const std::string& bytes) {
-  std::memset(field, 0, 8);
-  std::memcpy(field, bytes.data(), std::min<size_t>(bytes.size(), 8));
-}
-
-std::string Name(const char (&field)[8]) { return std::string(field, strnlen(field, 8)); }
+using test::FieldName;
+using test::PutFieldName;
 
 // The linedef's ends as (x1, y1, x2, y2).
 std::vector<int32_t> Ends(const MAP& map, int32_t linedef) {
@@ -149,7 +146,7 @@ TEST(FofEncoding, ColourmapTextsAndColours) {
   for (const auto& n : names) {
     SCOPED_TRACE(n.name);
     char field[8];
-    SetRaw(field, n.name);
+    PutFieldName(field, n.name);
     EXPECT_EQ(IsValidColourmap(field), n.valid);
   }
 }
@@ -170,8 +167,8 @@ TEST_F(FofTest, TextureSlotValuesAreReadWithinTheirEightBytes) {
                 {"#", 128},    {"128", 128}, {"", 128},     {"#1234567", 255}};
   for (const auto& a : alphas) {
     SCOPED_TRACE(a.upper);
-    SetRaw(front.upper, a.upper);
-    SetRaw(front.lower, "9999");
+    PutFieldName(front.upper, a.upper);
+    PutFieldName(front.lower, "9999");
     EXPECT_EQ(GetTranslucentFOFAlpha(*map, line), a.alpha);
   }
 
@@ -182,14 +179,14 @@ TEST_F(FofTest, TextureSlotValuesAreReadWithinTheirEightBytes) {
                  {"XYZ", 0},   {"-", 0}};
   for (const auto& c : customs) {
     SCOPED_TRACE(c.upper);
-    SetRaw(back.upper, c.upper);
-    SetRaw(back.lower, "FF");
+    PutFieldName(back.upper, c.upper);
+    PutFieldName(back.lower, "FF");
     EXPECT_EQ(GetCustomFOFFlags(*map, line), c.flags);
   }
 
   // A colourmap text filling its field, and one without its alpha character.
-  SetRaw(front.upper, "#FF80009");
-  SetRaw(front.lower, "Z");
+  PutFieldName(front.upper, "#FF80009");
+  PutFieldName(front.lower, "Z");
   map->linedefs[line].effect = 606;
   map->linedefs[line].tag = 7;
   const int32_t control = AddControlSquare(1000, 1000, 100, 5);
@@ -198,10 +195,10 @@ TEST_F(FofTest, TextureSlotValuesAreReadWithinTheirEightBytes) {
   ASSERT_TRUE(GetFOFProperties(*map, control, config, &r));
   EXPECT_EQ(r.colourmapAlpha, 35u);
   EXPECT_EQ(r.colourmapColour, 0x0080FFu);
-  SetRaw(front.upper, "#FF8000");
+  PutFieldName(front.upper, "#FF8000");
   ASSERT_TRUE(GetFOFProperties(*map, control, config, &r));
   EXPECT_EQ(r.colourmapAlpha, 0u);
-  SetRaw(front.upper, "#FF80");
+  PutFieldName(front.upper, "#FF80");
   ASSERT_TRUE(GetFOFProperties(*map, control, config, &r));
   EXPECT_EQ(r.colourmapColour, 0xFFFFFFu);
 }
@@ -219,11 +216,11 @@ TEST_F(FofTest, TextureSlotWritersUseTheirFormats) {
   for (const auto& f : flags) {
     SCOPED_TRACE(f.text);
     ASSERT_TRUE(SetCustomFOFFlags(*map, line, f.flags));
-    EXPECT_EQ(Name(back.upper), f.text);
+    EXPECT_EQ(FieldName(back.upper), f.text);
     EXPECT_EQ(GetCustomFOFFlags(*map, line), f.flags);
   }
   ASSERT_TRUE(SetTranslucentFOFAlpha(*map, line, 5));
-  EXPECT_EQ(Name(map->sidedefs[map->linedefs[line].s1].upper), "#005");
+  EXPECT_EQ(FieldName(map->sidedefs[map->linedefs[line].s1].upper), "#005");
   EXPECT_FALSE(SetTranslucentFOFAlpha(*map, 99, 5));
 }
 
@@ -273,11 +270,11 @@ TEST_F(FofTest, RecordsComeFromTheControlObjects) {
   const int32_t custom = AddControlSquare(3000, 1000, 259, 5, true);
   const int32_t other = AddControlSquare(4000, 1000, 100, 6);
   SIDEDEF& glassFront = map->sidedefs[map->linedefs[glass].s1];
-  SetRaw(glassFront.upper, "#100");
-  SetRaw(glassFront.middle, "GLASS");
-  SetRaw(map->sidedefs[map->linedefs[custom].s2].upper, "1A");
+  PutFieldName(glassFront.upper, "#100");
+  PutFieldName(glassFront.middle, "GLASS");
+  PutFieldName(map->sidedefs[map->linedefs[custom].s2].upper, "1A");
   // A "#" alpha on a type without FF_TRANSLUCENT marks the FOF but gives no alpha.
-  SetRaw(map->sidedefs[map->linedefs[opaque].s1].upper, "#050");
+  PutFieldName(map->sidedefs[map->linedefs[opaque].s1].upper, "#050");
 
   FOFLIST list;
   EXPECT_EQ(AddFOFsToListByTag(*map, 5, list, config), 3);
@@ -312,8 +309,8 @@ TEST_F(FofTest, ColourmapsAreFoundByTheControlSectorsTagButNeverByTagZero) {
   const int32_t controlSector = test::FrontSector(*map, control);
   const int32_t first = AddControlSquare(2000, 1000, 606, 7);
   const int32_t second = AddControlSquare(3000, 1000, 606, 7);
-  SetRaw(map->sidedefs[map->linedefs[first].s1].upper, "#00FF00A");
-  SetRaw(map->sidedefs[map->linedefs[second].s1].upper, "#FF80009");
+  PutFieldName(map->sidedefs[map->linedefs[first].s1].upper, "#00FF00A");
+  PutFieldName(map->sidedefs[map->linedefs[second].s1].upper, "#FF80009");
 
   FOFINFO r;
   ASSERT_TRUE(GetFOFProperties(*map, control, config, &r));
@@ -524,8 +521,8 @@ TEST_F(FofTest, ANewFOFGetsAControlSquareTaggedForItsSectors) {
   EXPECT_EQ(s.hceiling, 200);
   EXPECT_EQ(s.hfloor, 50);
   EXPECT_EQ(s.brightness, 96);
-  EXPECT_EQ(Name(s.tceiling), "DCEIL");
-  EXPECT_EQ(Name(map->sidedefs[l.s1].middle), "MIDTX");
+  EXPECT_EQ(FieldName(s.tceiling), "DCEIL");
+  EXPECT_EQ(FieldName(map->sidedefs[l.s1].middle), "MIDTX");
   EXPECT_TRUE(test::MapIsConsistent(*map));
 
   // Read back, the record is the same.
@@ -553,7 +550,7 @@ TEST_F(FofTest, TwoSidedTypesGetAnInteriorSquare) {
     EXPECT_EQ(map->sectors[outer].hceiling, 300);
     EXPECT_EQ(map->sectors[outer].hfloor, 100);
     if (type == 259) {
-      EXPECT_EQ(Name(map->sidedefs[map->linedefs[r.controlLinedef].s2].upper), "1A");
+      EXPECT_EQ(FieldName(map->sidedefs[map->linedefs[r.controlLinedef].s2].upper), "1A");
     }
     EXPECT_TRUE(test::MapIsConsistent(*map));
     EXPECT_TRUE(test::SectorsAreConsistent(*map));
@@ -575,7 +572,7 @@ TEST_F(FofTest, ACustomFOFOnAOneSidedControlLinedefGetsAnInteriorSquareInFrontOf
   EXPECT_EQ(map->linedefs[old].tag, 0);
   EXPECT_EQ(test::BackSector(*map, r.controlLinedef), oldSector);
   EXPECT_EQ(test::SectorLoops(*map, r.controlSector), test::NormalisedLoops({test::Square(1016, 1016, 32)}));
-  EXPECT_EQ(Name(map->sidedefs[map->linedefs[r.controlLinedef].s2].upper), "1A");
+  EXPECT_EQ(FieldName(map->sidedefs[map->linedefs[r.controlLinedef].s2].upper), "1A");
   EXPECT_EQ(map->iSectors, 2) << "no square placed elsewhere";
 }
 
@@ -589,17 +586,17 @@ TEST_F(FofTest, TranslucencyIsWrittenOnlyForTranslucentFlags) {
   r.marks = FOFM_TRANSLUCENT;
   r.alpha = 128;
   ASSERT_TRUE(ApplyFOFToMap(*map, 5, r, config, placement));
-  EXPECT_EQ(Name(upper), "#128");
+  EXPECT_EQ(FieldName(upper), "#128");
   // Clearing FF_TRANSLUCENT from the flags leaves the texture alone...
   r.flags &= ~kTranslucent;
   r.alpha = 40;
   ASSERT_TRUE(ApplyFOFToMap(*map, 5, r, config, placement));
-  EXPECT_EQ(Name(upper), "#128");
+  EXPECT_EQ(FieldName(upper), "#128");
   // ...clearing only the mark writes "-".
   r.flags |= kTranslucent;
   r.marks = 0;
   ASSERT_TRUE(ApplyFOFToMap(*map, 5, r, config, placement));
-  EXPECT_EQ(Name(upper), "-");
+  EXPECT_EQ(FieldName(upper), "-");
 }
 
 TEST_F(FofTest, AColourmapGetsASquareAndATagOfItsOwn) {
@@ -611,7 +608,7 @@ TEST_F(FofTest, AColourmapGetsASquareAndATagOfItsOwn) {
   ASSERT_TRUE(ApplyFOFToMap(*map, 5, r, config, placement));
   ASSERT_GE(r.colourmapLinedef, 0);
   const LINEDEF& c = map->linedefs[r.colourmapLinedef];
-  EXPECT_EQ(Name(map->sidedefs[c.s1].upper), "#FF80009");
+  EXPECT_EQ(FieldName(map->sidedefs[c.s1].upper), "#FF80009");
   EXPECT_EQ(c.effect, 606);
   EXPECT_EQ(c.tag, map->sectors[r.controlSector].tag);
   EXPECT_NE(c.tag, 0);
