@@ -19,10 +19,9 @@
 #include "engine/errorcheck.h"
 #include "engine/mapload.h"
 #include "engine/mapobjgrid.h"
-#include "external/process.h"
 #include "foundation/bytes.h"
 #include "render/texture.h"
-#include "support/external_support.h"
+#include "support/build_and_play.h"
 #include "support/fixtures.h"
 #include "support/map_check.h"
 #include "support/map_copy.h"
@@ -426,19 +425,12 @@ void BuildAndPlay(const MAP& map, const std::string& name, const fs::path& folde
   WadPtr out = CreateWad();
   ASSERT_TRUE(UpdateMapToWadStructure(&map, out.get(), name, nullptr));
   ASSERT_TRUE(WriteWad(out.get(), file));
-  ASSERT_TRUE(test::BuildNodesWithZdbsp(file, name));
-  std::string why;
-  EXPECT_TRUE(
-      test::ChocolateDoomPlays(test::FreedoomWad("freedoom2.wad"), file, {name.substr(3)}, folder, why))
-      << why;
-}
-
-bool RealProgramsMissing() {
-  return !fs::exists(test::kChocolateDoom) || !fs::exists(test::kXvfbRun) || !ResolveProgram("zdbsp");
+  test::BuildNodesAndPlay(file, name, name.substr(3), folder);
 }
 
 TEST_F(FreedoomMaps, Map20WithItsCrossingsFixedIsSoundBuildsAndPlays) {
-  if (RealProgramsMissing()) GTEST_SKIP() << "zdbsp, xvfb-run or Chocolate Doom is not installed";
+  if (const std::string missing = test::MissingGameProgram(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed";
   MapPtr map = Load("MAP20", MLF_EDIT);
   const std::vector<std::string> faultsBefore = test::CheckSectors(*map);
   const int unclosedBefore = CountErrorsOf(*map, ERR_UNCLOSED_SECTOR);
@@ -467,7 +459,8 @@ TEST_F(FreedoomMaps, Map20WithItsCrossingsFixedIsSoundBuildsAndPlays) {
 }
 
 TEST_F(FreedoomMaps, Map25WithItsMissingTexturesFixedIsSoundBuildsAndPlays) {
-  if (RealProgramsMissing()) GTEST_SKIP() << "zdbsp, xvfb-run or Chocolate Doom is not installed";
+  if (const std::string missing = test::MissingGameProgram(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed";
   MapPtr map = Load("MAP25", MLF_EDIT);
   MapPtr before = test::CopyOfMap(*map);
   const ERRORFIXSETTINGS settings{{"METAL", "STARTAN3", "BROWN1"}, kSky};

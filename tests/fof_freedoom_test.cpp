@@ -15,10 +15,9 @@
 #include "engine/fof_control.h"
 #include "engine/fof_model.h"
 #include "engine/mapload.h"
-#include "external/process.h"
 #include "foundation/bytes.h"
 #include "foundation/config.h"
-#include "support/external_support.h"
+#include "support/build_and_play.h"
 #include "support/fixtures.h"
 #include "support/fof_describe.h"
 #include "support/freedoom_fixture.h"
@@ -235,13 +234,9 @@ TEST_F(FreedoomFofs, FOFsAddedToMap01ReadBackAfterSavingAndTheMapIsBuiltAndPlaye
   auto expected = list.begin();
   for (const FOFINFO& r : back) EXPECT_EQ(test::DescribeFof(r), test::DescribeFof(*expected++));
 
-  if (!ResolveProgram("zdbsp")) GTEST_SKIP() << "zdbsp is not installed";
-  for (const fs::path& program : {test::kChocolateDoom, test::kXvfbRun})
-    if (!fs::exists(program)) GTEST_SKIP() << program << " is not installed";
-  ASSERT_TRUE(test::BuildNodesWithZdbsp(saved, "MAP01"));
-  std::string why;
-  EXPECT_TRUE(test::ChocolateDoomPlays(test::FreedoomWad("freedoom2.wad"), saved, {"1"}, dir.path, why))
-      << why;
+  if (const std::string missing = test::MissingGameProgram(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed";
+  test::BuildNodesAndPlay(saved, "MAP01", "1", dir.path);
 }
 
 TEST_F(FreedoomFofs, ControlSquaresFillTheFreeSpotsOfMap12WithoutOverlapping) {

@@ -11,9 +11,8 @@
 #include "config/mapconfig.h"
 #include "engine/mapload.h"
 #include "engine/prefab.h"
-#include "external/process.h"
 #include "foundation/bytes.h"
-#include "support/external_support.h"
+#include "support/build_and_play.h"
 #include "support/fixtures.h"
 #include "support/freedoom_fixture.h"
 #include "support/map_check.h"
@@ -100,13 +99,9 @@ TEST_F(FreedoomPrefabs, AllOfMap01PastedIntoAnEmptyMapGivesTheSameMapWhichIsBuil
     ASSERT_TRUE(UpdateMapToWadStructure(pasted.get(), wad.get(), "MAP01", doom2));
     ASSERT_TRUE(WriteWad(wad.get(), saved));
   }
-  if (!ResolveProgram("zdbsp")) GTEST_SKIP() << "zdbsp is not installed";
-  for (const fs::path& program : {test::kChocolateDoom, test::kXvfbRun})
-    if (!fs::exists(program)) GTEST_SKIP() << program << " is not installed";
-  ASSERT_TRUE(test::BuildNodesWithZdbsp(saved, "MAP01"));
-  std::string why;
-  EXPECT_TRUE(test::ChocolateDoomPlays(test::FreedoomWad("freedoom2.wad"), saved, {"1"}, dir.path, why))
-      << why;
+  if (const std::string missing = test::MissingGameProgram(); !missing.empty())
+    GTEST_SKIP() << missing << " is not installed";
+  test::BuildNodesAndPlay(saved, "MAP01", "1", dir.path);
 }
 
 TEST_F(FreedoomPrefabs, Map01PastedIntoMap02KeepsMap02AndShiftsEveryNewReference) {
