@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadText;
 
-// The tool's standard output as lines.
+// A run of the tool with its standard output split into lines.
 struct ToolRun {
   int status = -1;
   std::vector<std::string> out;
