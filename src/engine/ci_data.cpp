@@ -7,6 +7,7 @@
 #include "engine/ci_data_internal.h"
 #include "engine/editing.h"
 #include "engine/things.h"
+#include "engine/write_selection.h"
 #include "foundation/text.h"
 
 namespace tessaly {
@@ -305,10 +306,8 @@ template <typename Record>
 void SetFlags(MAP& map, Record* records, int32_t count, const SELECTION_LIST& list, uint16_t values,
               uint16_t mask) {
   if (mask == 0) return;
-  WriteSelection(map, list, [&](int32_t index) {
-    if (!Exists(index, count)) return false;
+  WriteEachExisting(map, list, count, [&](int32_t index) {
     records[index].flags = static_cast<uint16_t>((records[index].flags & ~mask) | (values & mask));
-    return true;
   });
 }
 

@@ -6,6 +6,7 @@
 #include "engine/ci_data.h"
 #include "engine/ci_data_internal.h"
 #include "engine/mapobjgrid.h"
+#include "engine/write_selection.h"
 
 namespace tessaly {
 
@@ -15,25 +16,12 @@ namespace {
 
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return std::clamp(v, lo, hi); }
 
-// Calls write(index) for every listed index below `count`; bumps the revision once when
-// there was one.
-template <typename Write>
-void WriteExisting(MAP& map, const SELECTION_LIST& list, int32_t count, Write write) {
-  bool wrote = false;
-  for (int32_t index : list.items) {
-    if (!Exists(index, count)) continue;
-    write(index);
-    wrote = true;
-  }
-  if (wrote) BumpRevision(map);
-}
-
 // Adds `delta` to one field of every listed record that exists, clamped to [lo, hi];
 // bumps the revision once when anything was listed.
 template <typename Record, typename Field>
 void Relative(MAP& map, Record* records, int32_t count, const SELECTION_LIST& list, int64_t delta, int64_t lo,
               int64_t hi, Field field) {
-  WriteExisting(map, list, count, [&](int32_t index) {
+  WriteEachExisting(map, list, count, [&](int32_t index) {
     auto& value = field(records[index]);
     using T = std::remove_reference_t<decltype(value)>;
     value = static_cast<T>(Clamp(int64_t{value} + delta, lo, hi));
@@ -155,7 +143,7 @@ void ApplyRelativeThingFlagsSelection(MAP& map, const SELECTION_LIST& things, in
 void ApplyRelativeThingZSelection(MAP& map, const SELECTION_LIST& things, const CONFIG* gameConfig,
                                   int32_t delta) {
   const CONFIG* types = ThingsSection(gameConfig);
-  WriteExisting(map, things, map.iThings, [&](int32_t index) {
+  WriteEachExisting(map, things, map.iThings, [&](int32_t index) {
     const int64_t z = Clamp(int64_t{ReadThingZ(map, index, types, false)} + delta, 0, 0xFFFF);
     WriteThingZ(map, index, types, z, false);
   });
@@ -200,8 +188,8 @@ void SetThingZ(MAP& map, int32_t thing, const CONFIG* gameConfig, int32_t z, boo
 void SetThingSelectionZ(MAP& map, const SELECTION_LIST& things, const CONFIG* gameConfig, int32_t z,
                         bool absolute) {
   const CONFIG* types = ThingsSection(gameConfig);
-  WriteExisting(map, things, map.iThings,
-                [&](int32_t index) { WriteThingZ(map, index, types, z, absolute); });
+  WriteEachExisting(map, things, map.iThings,
+                    [&](int32_t index) { WriteThingZ(map, index, types, z, absolute); });
 }
 
 // ---------------------------------------------------------------------------------

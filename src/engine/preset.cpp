@@ -5,6 +5,7 @@
 #include "engine/clipboard_records.h"
 #include "engine/editing.h"
 #include "engine/things.h"
+#include "engine/write_selection.h"
 #include "foundation/bytes.h"
 #include "foundation/host.h"
 
@@ -130,9 +131,7 @@ uint32_t CreateThingPresetFromSelection(const MAP& map, const SELECTION_LIST& th
 bool ApplySectorPresetToSelection(MAP& map, const SELECTION_LIST& sectors, const SECTOR& record,
                                   uint32_t mask) {
   if (!(mask & PSF_ALL)) return false;
-  bool wrote = false;
-  for (const int32_t i : sectors.items) {
-    if (!SectorExists(map, i)) continue;
+  return WriteEachExisting(map, sectors, map.iSectors, [&](int32_t i) {
     SECTOR& s = map.sectors[i];
     if (mask & PSF_SPECIAL) s.special = record.special;
     if (mask & PSF_CEILING) s.hceiling = record.hceiling;
@@ -141,18 +140,13 @@ bool ApplySectorPresetToSelection(MAP& map, const SELECTION_LIST& sectors, const
     if (mask & PSF_BRIGHTNESS) s.brightness = record.brightness;
     if (mask & PSF_FLOORFLAT) CopyName(s.tfloor, record.tfloor);
     if (mask & PSF_CEILINGFLAT) CopyName(s.tceiling, record.tceiling);
-    wrote = true;
-  }
-  if (wrote) BumpRevision(map);
-  return wrote;
+  });
 }
 
 bool ApplyLinePresetToSelection(MAP& map, const SELECTION_LIST& linedefs, const LINEDEF& linedef,
                                 const SIDEDEF& front, const SIDEDEF& back, uint32_t mask) {
   if (!(mask & PLF_ALL)) return false;
-  bool wrote = false;
-  for (const int32_t i : linedefs.items) {
-    if (!LinedefExists(map, i)) continue;
+  return WriteEachExisting(map, linedefs, map.iLinedefs, [&](int32_t i) {
     LINEDEF& l = map.linedefs[i];
     if (mask & PLF_SPECIAL) l.effect = linedef.effect;
     if (mask & PLF_FLAGS)
@@ -160,18 +154,13 @@ bool ApplyLinePresetToSelection(MAP& map, const SELECTION_LIST& linedefs, const 
     if (mask & PLF_TAG) l.tag = linedef.tag;
     if (SidedefExists(map, l.s1)) ApplySidedef(map.sidedefs[l.s1], front, mask & PLF_FRONT);
     if (SidedefExists(map, l.s2)) ApplySidedef(map.sidedefs[l.s2], back, (mask & PLF_BACK) >> 5);
-    wrote = true;
-  }
-  if (wrote) BumpRevision(map);
-  return wrote;
+  });
 }
 
 bool ApplyThingPresetToSelection(MAP& map, const SELECTION_LIST& things, const THING& record, uint32_t mask,
                                  const CONFIG* thingTypes) {
   if (!(mask & PTF_ALL)) return false;
-  bool wrote = false;
-  for (const int32_t i : things.items) {
-    if (!ThingExists(map, i)) continue;
+  return WriteEachExisting(map, things, map.iThings, [&](int32_t i) {
     THING& t = map.things[i];
     if (mask & PTF_TYPE) {
       t.type = record.type;
@@ -180,10 +169,7 @@ bool ApplyThingPresetToSelection(MAP& map, const SELECTION_LIST& things, const T
     }
     if (mask & PTF_ANGLE) t.angle = record.angle;
     if (mask & PTF_FLAGS) t.flags = record.flags;
-    wrote = true;
-  }
-  if (wrote) BumpRevision(map);
-  return wrote;
+  });
 }
 
 std::vector<uint8_t> EncodePreset(const PRESET& preset) {
