@@ -38,6 +38,9 @@ PATH_LAYERS = [
     ("src/frame/commands", "ui_logic"),
     ("src/frame/flows", "ui_logic"),
     ("src/frame/placement", "ui_logic"),
+    ("src/frame/dockplacement", "ui_logic"),
+    ("src/frame/toolbarstate", "ui_logic"),
+    ("src/frame/commandline", "ui_logic"),
     ("src/dialogs/mapchoice", "ui_logic"),
     ("src/dialogs/numbertext", "ui_logic"),
     ("app/", "app"),
@@ -77,9 +80,10 @@ ALLOWED = {
     "tests": (CORE + ["tests"], []),
     "tests_render": (CORE + ["render", "render_cairo", "tests", "tests_render"], ["cairo"]),
     "tests_mapwindow": (CORE + ["render", "mapwindow", "tests", "tests_mapwindow"], []),
-    "tests_ui": (SRC + ["tests", "tests_ui"], ["qt", "gl", "cairo"]),
+    # The program's start-up runs in-process in the user-interface tests and benchmarks.
+    "tests_ui": (SRC + ["app", "tests", "tests_ui"], ["qt", "gl", "cairo"]),
     "bench": (CORE + ["render", "mapwindow", "bench"], []),
-    "bench_gl": (SRC + ["bench", "bench_gl"], ["qt", "gl"]),
+    "bench_gl": (SRC + ["app", "bench", "bench_gl"], ["qt", "gl"]),
     "fuzz": (CORE + ["render", "fuzz"], []),
 }
 
@@ -109,6 +113,8 @@ def resolve(root, relative, target, angled):
     first = target.split("/", 1)[0]
     if "/" in target and first in SRC_FOLDERS:
         return "src/" + target
+    if "/" in target and first == "app":
+        return target
     if angled:
         return None
     here = os.path.dirname(relative)

@@ -151,7 +151,10 @@ MainFrame::MainFrame(OPENWADS& wads, CONFIG* editorConfig, QWidget* parent)
   qApp->installEventFilter(accelerators_);
   // The session's end asks the same as Exit; a refusal keeps the session going.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    // Questions about unsaved maps need the session manager's leave to ask.
+    const bool mayAsk = manager.allowsInteraction();
     if (!close()) manager.cancel();
+    if (mayAsk) manager.release();
   });
 
   updateMenuBar();
@@ -211,6 +214,7 @@ void MainFrame::installRegistryHooks() {
 void MainFrame::setPanelHooks(FRAMEPANELHOOKS hooks) {
   panels_ = std::move(hooks);
   context_.panels = panels_.lists;
+  updateToolbar();
 }
 
 QMenu* MainFrame::buildPopup(const MENUENTRY& entry, QWidget* parent, bool mapMenu) {
@@ -289,6 +293,11 @@ void MainFrame::updateMenuBar() {
     showMapStatusParts();
   else
     statusBarNoWindow();
+  updateToolbar();
+}
+
+void MainFrame::updateToolbar() {
+  if (panels_.syncToolbar) panels_.syncToolbar();
 }
 
 void MainFrame::popupOpening(int popupId, QMenu* menu, bool mapMenu) {

@@ -31,6 +31,8 @@ struct FRAMEPANELHOOKS {
   std::function<bool(int command)> visible;
   // The registry drops a wad: the wad list removes its item.
   std::function<void(int32_t wadId)> removeFromWadList;
+  // The toolbar takes the current map window's state (or the no-map state).
+  std::function<void()> syncToolbar;
 };
 
 class MainFrame : public QMainWindow {
@@ -85,6 +87,13 @@ class MainFrame : public QMainWindow {
   QLabel* statusPart(int part) const;
   static constexpr int kStatusParts = 10;
   static constexpr int kGridStatusPart = 6;
+
+  // The toolbar follows the current map window: called when another window (or none)
+  // becomes current, and by a map window whenever what its toolbar shows changes.
+  void updateToolbar();
+
+  // Exit has succeeded: the frame is going and the event loop is ending.
+  bool ending() const { return ending_; }
 
   // The toolbar's tooltip for a command: the table's text; for Undo and Redo the current
   // window's captions, or "Undo" and "Redo" without one; empty for none.

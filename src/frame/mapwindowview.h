@@ -11,6 +11,7 @@
 
 #include "foundation/config.h"
 #include "frame/flows.h"
+#include "frame/toolbarstate.h"
 
 class QMenu;
 class QMdiArea;
@@ -53,6 +54,10 @@ class MapWindowView {
   virtual std::u16string redoCaption() const = 0;
   // The grid dialog for this window (a click on the status bar's grid pane).
   virtual void gridProperties() = 0;
+  // What the toolbar shows while this window is current: the pressed mode and tool, the
+  // snapping switches, the enabled buttons. By default only what every map window enables.
+  // When it changes, the window calls MainFrame::updateToolbar.
+  virtual TOOLBARSTATE toolbarState() const { return MapWindowToolbarState(); }
 };
 
 // Makes the sub-window for a request (not yet added to an MDI area), or null when it cannot

@@ -30,6 +30,7 @@ class TestMapWindow : public QMdiSubWindow, public MapWindowView {
   std::u16string undoCaption() const override { return u"Undo Draw"; }
   std::u16string redoCaption() const override { return u"Redo Delete"; }
   void gridProperties() override { ++gridDialogs; }
+  TOOLBARSTATE toolbarState() const override { return toolbar; }
 
   QWidget* view;  // the map's area, which takes the focus
   OPENWADS& wads;
@@ -38,6 +39,7 @@ class TestMapWindow : public QMdiSubWindow, public MapWindowView {
   CONFIG* gameConfig;
   int32_t wadId, iwadId;
   bool refuseClose = false;
+  TOOLBARSTATE toolbar = MapWindowToolbarState();  // what the toolbar shows for this window
   std::vector<int> commands;
   std::vector<int> menuStates;
   int configChanges = 0, writeBacks = 0, optionsChanges = 0, gridDialogs = 0;
