@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThread>
 #include <QUrl>
 
 #include "foundation/host.h"
@@ -156,7 +157,12 @@ void InstallQtHost(HostOwnerFn ownerFn) {
   };
   host.openUrl = [](const std::u16string& url) { return QDesktopServices::openUrl(QUrl(Q(url))); };
   host.beep = [] { QApplication::beep(); };
-  host.quit = [](int code) { QCoreApplication::exit(code); };
+  // Only a running event loop can be ended. Before it runs (a failure during start-up) the
+  // caller returns the code itself; asking Qt to exit then would only make the next dialogue
+  // return at once, unanswered.
+  host.quit = [](int code) {
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(code);
+  };
   InstallHost(std::move(host));
 }
 
