@@ -5,7 +5,10 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <algorithm>
 
@@ -54,6 +57,38 @@ Qt::DockWidgetAreas AreasOf(uint32_t sides) {
 }
 
 bool Across(int32_t docktype) { return docktype == DOCK_LEFT || docktype == DOCK_RIGHT; }
+
+// The toolbar's caption: a gripper along its start, which takes no room from the buttons' row.
+// Presses are left to the dock widget, which drags the panel and docks or floats it on a
+// double-click.
+class PanelGripper : public QWidget {
+ public:
+  explicit PanelGripper(const QString& caption) {
+    setObjectName(QStringLiteral("gripper"));
+    setToolTip(caption);
+  }
+  // Along the left end of a row of buttons, or across the top of a column.
+  void setAlongRow(bool alongRow) {
+    alongRow_ = alongRow;
+    updateGeometry();
+    update();
+  }
+  QSize sizeHint() const override { return QSize(kThickness, kThickness); }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    if (alongRow_) option.state |= QStyle::State_Horizontal;
+    style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &option, &painter, this);
+  }
+
+ private:
+  static constexpr int kThickness = 10;
+  bool alongRow_ = true;
+};
 
 std::vector<FRAMERECT> AvailableScreens() {
   std::vector<FRAMERECT> screens;
@@ -105,7 +140,8 @@ FramePanels::FramePanels(MainFrame& frame, CONFIG* editorConfig, const std::vect
 
   makeDock(Panel::WadList, wadList);
   makeDock(Panel::InfoBar, infoBar);
-  makeDock(Panel::Toolbar, toolbar_);
+  makeDock(Panel::Toolbar, toolbar_)
+      ->setTitleBarWidget(new PanelGripper(TableText(PanelSpec(Panel::Toolbar).caption)));
   place(screens);
   frame_.installEventFilter(this);
   syncToolbar();
@@ -241,12 +277,13 @@ void FramePanels::locationChanged(Panel panel) {
   if (!p.dock) return;
   const int32_t side = currentSide(panel);
   if (panel == Panel::Toolbar && toolbar_) {
-    toolbar_->setOrientation(Across(side) ? Qt::Vertical : Qt::Horizontal);
-    // A strip across the top or the bottom carries its caption down its left end, where it
-    // takes no height from the frame.
+    const bool row = !Across(side);
+    toolbar_->setOrientation(row ? Qt::Horizontal : Qt::Vertical);
+    // A row of buttons has its gripper down its left end, a column across its top.
     QDockWidget::DockWidgetFeatures features = p.dock->features();
-    features.setFlag(QDockWidget::DockWidgetVerticalTitleBar, side == DOCK_TOP || side == DOCK_BOTTOM);
+    features.setFlag(QDockWidget::DockWidgetVerticalTitleBar, row);
     p.dock->setFeatures(features);
+    if (auto* gripper = dynamic_cast<PanelGripper*>(p.dock->titleBarWidget())) gripper->setAlongRow(row);
   }
   remember(panel);
 }
