@@ -65,6 +65,10 @@ TEST(Program, EndsWithTheExitCodeOfItsStartUp) {
     QProcess editor;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "xdg").string()));
+    // Under the sanitizers: the program's own leaks are the in-process tests' to find; here the
+    // system's GL driver, unloaded before the leak check, would report leaks no suppression
+    // can name.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
     editor.setProcessEnvironment(env);
     editor.start(QStringLiteral(TESSALY_BINARY_DIR "/tessaly"), args);
     ASSERT_TRUE(editor.waitForStarted(10000));
