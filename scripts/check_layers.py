@@ -41,6 +41,7 @@ PATH_LAYERS = [
     ("src/frame/dockplacement", "ui_logic"),
     ("src/frame/toolbarstate", "ui_logic"),
     ("src/frame/commandline", "ui_logic"),
+    ("src/frame/windowtoolbar", "ui_logic"),
     ("src/dialogs/mapchoice", "ui_logic"),
     ("src/dialogs/numbertext", "ui_logic"),
     ("app/", "app"),
