@@ -1,6 +1,7 @@
 #include "app/editor.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QPointer>
 #include <QScreen>
 
@@ -13,6 +14,8 @@
 #include "frame/flows.h"
 #include "frame/mainframe.h"
 #include "frame/panels.h"
+#include "mapwindow/widget/mapwindow.h"
+#include "mapwindow/widget/mapwindowfactory.h"
 #include "platform/glsurface.h"
 #include "platform/host_qt.h"
 #include "render/gl/renderer.h"
@@ -44,6 +47,17 @@ int RunFrame(OPENWADS& wads, CONFIG* editorConfig, const std::vector<std::filesy
     frameSlot = frame;
     auto* panels = new FramePanels(*frame, editorConfig);  // a child of the frame
     frame->setPanelHooks(panels->hooks());
+    MAPWINDOWENV env;
+    env.frame = frame;
+    env.wads = &wads;
+    env.palette = &palette;
+    // The toolbar follows the current window's mode, tool and selection as they change.
+    env.created = [panels](MapWindow& window) {
+      QObject::connect(&window, &MapWindow::toolbarStateChanged, panels, [panels, &window] {
+        if (window.mdiArea() && window.mdiArea()->currentSubWindow() == &window) panels->syncToolbar();
+      });
+    };
+    frame->setMapWindowFactory(MakeMapWindowFactory(std::move(env)));
     frame->showWithPlacement(SW_SHOWNORMAL);
     QPointer<MainFrame> guard(frame);
     QMetaObject::invokeMethod(

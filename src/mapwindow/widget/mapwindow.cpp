@@ -7,6 +7,8 @@
 
 #include "dialogs/griddlg.h"
 #include "document/openwads.h"
+#include "engine/prefab.h"
+#include "engine/prefab.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
@@ -14,6 +16,7 @@
 #include "frame/commands.h"
 #include "frame/flows.h"
 #include "frame/mainframe.h"
+#include "frame/windowtoolbar.h"
 #include "mapwindow/mapwin_events.h"
 #include "mapwindow/mapwin_lifecycle.h"
 #include "mapwindow/mapwin_mouse.h"
@@ -113,6 +116,10 @@ MapWindow::~MapWindow() {
         if (auto* other = dynamic_cast<MapWindowView*>(window); other && other->mapWadId() == record_->wadId)
           others = true;
   DestroyMapWindow(wads, *record_, others);
+}
+
+TOOLBARSTATE MapWindow::toolbarState() const {
+  return ToolbarStateOfWindow(*record_, ClipboardContainsPrefab());
 }
 
 void MapWindow::installHooks() {

@@ -57,6 +57,7 @@ class MapWindow : public QMdiSubWindow, public MapWindowView {
   std::u16string undoCaption() const override;
   std::u16string redoCaption() const override;
   void gridProperties() override;
+  TOOLBARSTATE toolbarState() const override;
 
   // The record, for the panels (toolbar states, info bar) and for tests that check
   // what a person's actions did.
