@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -170,6 +171,12 @@ TEST_F(NewUser, EditsSavesExitsAndFindsEverythingAsLeftAtTheNextStart) {
   bool buildShown = false, answeredDuringBuild = false;
   int framesBeforeSave = 0;
   float zoomBeforeSave = 0;
+  int32_t startX = 0, startY = 0;  // the player start
+  const auto middle = [](const MapWindow& window) {
+    return QPoint(window.view()->width() / 2, window.view()->height() / 2);
+  };
+  // The screen is looked at once it has had time to show the last changes.
+  QElapsedTimer settled;
   std::vector<std::string> problems;
   const auto check = [&problems](bool ok, const std::string& what) {
     if (!ok) problems.push_back(what);
@@ -199,6 +206,8 @@ TEST_F(NewUser, EditsSavesExitsAndFindsEverythingAsLeftAtTheNextStart) {
         while (start < map.iThings && map.things[start].type != 1) ++start;
         if (!check(start < map.iThings, "no player start")) return (void)(phase = kExit);
         const int32_t px = map.things[start].x, py = map.things[start].y;
+        startX = px;
+        startY = py;
         view->setFocus();
         // Closer, with the wheel over the player start, and a finer grid.
         for (int turn = 0; turn < 40 && window->record().view.zoom < 2; ++turn)
@@ -264,19 +273,24 @@ TEST_F(NewUser, EditsSavesExitsAndFindsEverythingAsLeftAtTheNextStart) {
         auto* build = frame.statusBar()->findChild<QLabel*>("nodeBuildText");
         if (build && build->isVisible()) {
           buildShown = true;
-          // The editor answers the wheel during the build.
-          Wheel(window->view(), QPoint(window->view()->width() / 2, window->view()->height() / 2), 120);
-          answeredDuringBuild = answeredDuringBuild || window->record().view.zoom > zoomBeforeSave;
+          // The editor answers the wheel during the build (one turn is enough to tell).
+          if (!answeredDuringBuild) {
+            Wheel(window->view(), middle(*window), 120);
+            answeredDuringBuild = window->record().view.zoom > zoomBeforeSave;
+          }
           return;
         }
         if (window->isWindowModified()) return;
         check(window->view()->framesDrawn() > framesBeforeSave, "the view drew during the save");
-        // Back to where the user worked before the last look at the picture.
-        Wheel(window->view(), QPoint(window->view()->width() / 2, window->view()->height() / 2), -120);
+        // Out again, far enough to see the new sector among the rooms around it.
+        for (int turn = 0; turn < 40 && window->record().view.zoom > 0.6f; ++turn)
+          Wheel(window->view(), PixelOf(*window, startX, startY), -120);
         phase = kExit;
         return;
       }
       case kExit:
+        if (!settled.isValid()) settled.start();
+        if (settled.elapsed() < 500) return;
         if (window) left = LayoutOf(frame, *window);
         Picture(frame, "newuser_first_session.png");
         phase = kDone;
@@ -299,11 +313,14 @@ TEST_F(NewUser, EditsSavesExitsAndFindsEverythingAsLeftAtTheNextStart) {
 
   // The second start: MAP01 again, and everything as it was left.
   Layout found;
+  settled.invalidate();
   Counts shown;
   const test::EDITORRUN second = Run([&](MainFrame& frame, test::EDITORRUN&) {
     MapWindow* window = CurrentMapWindow(frame);
     if (!window || window->view()->framesDrawn() == 0 || window->record().view.width == 0) return;
     if (found.grid != 0) return;
+    if (!settled.isValid()) settled.start();
+    if (settled.elapsed() < 500) return;
     found = LayoutOf(frame, *window);
     shown = {window->record().map->iSectors, window->record().map->iThings};
     Picture(frame, "newuser_second_session.png");
