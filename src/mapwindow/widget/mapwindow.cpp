@@ -8,7 +8,6 @@
 #include "dialogs/griddlg.h"
 #include "document/openwads.h"
 #include "engine/prefab.h"
-#include "engine/prefab.h"
 #include "foundation/host.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
