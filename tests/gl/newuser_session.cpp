@@ -113,6 +113,7 @@ struct MapSelection {
 struct Layout {
   QRect frame;
   bool infoBarShown = true, toolbarShown = false, wadListShown = false;
+  int wadListWidth = 0;
   int32_t grid = 0;
   bool operator==(const Layout&) const = default;
 };
@@ -126,13 +127,14 @@ Layout LayoutOf(MainFrame& frame, const MapWindow& window) {
   l.infoBarShown = shown("infobar");
   l.toolbarShown = shown("toolbar");
   l.wadListShown = shown("wadlist");
+  if (auto* dock = frame.findChild<QDockWidget*>("wadlist")) l.wadListWidth = dock->width();
   l.grid = window.record().view.gridX;
   return l;
 }
 std::ostream& operator<<(std::ostream& out, const Layout& l) {
   return out << "frame " << l.frame.x() << "," << l.frame.y() << " " << l.frame.width() << "x"
              << l.frame.height() << " infobar " << l.infoBarShown << " toolbar " << l.toolbarShown
-             << " wadlist " << l.wadListShown << " grid " << l.grid;
+             << " wadlist " << l.wadListShown << " " << l.wadListWidth << " grid " << l.grid;
 }
 
 class NewUser : public ::testing::Test {
@@ -165,13 +167,15 @@ TEST_F(NewUser, EditsSavesExitsAndFindsEverythingAsLeftAtTheNextStart) {
   const Counts original = LoadedCounts(wad);
   ASSERT_GT(original.things, 0);
 
-  enum Phase { kLayout, kMap, kEdits, kSaving, kExit, kDone };
+  enum Phase { kLayout, kMap, kWadListEdge, kEdits, kSaving, kExit, kDone };
   Phase phase = kLayout;
   Layout left;
   bool buildShown = false, answeredDuringBuild = false;
   int framesBeforeSave = 0;
   float zoomBeforeSave = 0;
   int32_t startX = 0, startY = 0;  // the player start
+  int wadListWidthBefore = 0, edgeStep = 0;
+  QPoint edge;
   const auto middle = [](const MapWindow& window) {
     return QPoint(window.view()->width() / 2, window.view()->height() / 2);
   };
@@ -195,9 +199,28 @@ TEST_F(NewUser, EditsSavesExitsAndFindsEverythingAsLeftAtTheNextStart) {
         phase = kMap;
         return;
       }
+      case kWadListEdge: {
+        // The wad list made wider by its inner edge, dragged with the mouse a step a tick
+        // (the frame moves its edges on a timer of its own).
+        auto* list = frame.findChild<QDockWidget*>("wadlist");
+        if (!list) return (void)(phase = kEdits);
+        if (edgeStep == 0) {
+          wadListWidthBefore = list->width();
+          edge = list->geometry().topRight() + QPoint(3, list->height() / 2);
+          Hover(&frame, edge);
+          QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, edge);
+        } else if (edgeStep <= 6) {
+          Hover(&frame, edge + QPoint(10 * edgeStep, 0), Qt::LeftButton);
+        } else {
+          QTest::mouseRelease(&frame, Qt::LeftButton, Qt::NoModifier, edge + QPoint(60, 0));
+          phase = kEdits;
+        }
+        ++edgeStep;
+        return;
+      }
       case kMap:
         if (!window || window->view()->framesDrawn() == 0 || window->record().view.width == 0) return;
-        phase = kEdits;
+        phase = kWadListEdge;
         return;
       case kEdits: {
         QWidget* view = window->view();
@@ -310,6 +333,7 @@ TEST_F(NewUser, EditsSavesExitsAndFindsEverythingAsLeftAtTheNextStart) {
   EXPECT_FALSE(left.infoBarShown);
   EXPECT_TRUE(left.toolbarShown);
   EXPECT_TRUE(left.wadListShown);
+  EXPECT_GT(left.wadListWidth, wadListWidthBefore) << "the wad list's edge was dragged";
 
   // The second start: MAP01 again, and everything as it was left.
   Layout found;
