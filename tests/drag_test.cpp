@@ -33,7 +33,7 @@ bool Drag(MAP& map, const std::vector<int32_t>& vertices, const std::vector<int3
           int32_t dx, int32_t dy, const DragOptions& options = {}) {
   for (int32_t l : selectedLines) map.linedefs[l].selected = 1;
   SELECTION_LIST moved = List(vertices);
-  LOOPLIST loops = options.paste ? BeginPasteResectoring(map) : BeginDragResectoring(map, moved);
+  DRAGRESECTORING drag = options.paste ? BeginPasteResectoring(map) : BeginDragResectoring(map, moved);
   int32_t doneX = 0, doneY = 0;
   for (int step = 1; step <= options.steps; ++step) {
     int32_t sx = dx * step / options.steps - doneX, sy = dy * step / options.steps - doneY;
@@ -42,10 +42,10 @@ bool Drag(MAP& map, const std::vector<int32_t>& vertices, const std::vector<int3
     doneY += sy;
   }
   bool hookCalled = false;
-  const bool stitched = FinishDragResectoring(map, loops, moved, options.autostitch, options.paste,
+  const bool stitched = FinishDragResectoring(map, drag, moved, options.autostitch, options.paste,
                                               STITCHSETTINGS{2}, [&] { hookCalled = true; });
   EXPECT_EQ(hookCalled, options.autostitch);
-  EXPECT_TRUE(loops.empty());
+  EXPECT_TRUE(drag.loops.empty());
   // The window deselects afterwards; the selected marks are not what is tested here.
   for (int32_t i = 0; i < map.iLinedefs; ++i) map.linedefs[i].selected = 0;
   for (int32_t i = 0; i < map.iSectors; ++i) map.sectors[i].selected = 0;
@@ -219,13 +219,13 @@ TEST(Drag, ADropAfterLinedefsWentAwayMakesItsLoopsAfresh) {
   MAP& map = *m.map;
   for (int32_t l : m.small.linedefs) map.linedefs[l].selected = 1;
   SELECTION_LIST moved = List(m.small.vertices);
-  LOOPLIST loops = BeginDragResectoring(map, moved);
-  ASSERT_FALSE(loops.empty());
+  DRAGRESECTORING drag = BeginDragResectoring(map, moved);
+  ASSERT_FALSE(drag.loops.empty());
   int32_t dx = -1500, dy = 500;
   MoveDraggedObjects(map, moved, SELECTION_LIST{}, dx, dy);
   // Something removed the room's last wall behind the drag's back.
   DeleteLinedef(map, m.small.linedefs.back());
-  FinishDragResectoring(map, loops, moved, true, false, STITCHSETTINGS{2});
+  FinishDragResectoring(map, drag, moved, true, false, STITCHSETTINGS{2});
   for (int32_t i = 0; i < map.iLinedefs; ++i) map.linedefs[i].selected = 0;
   EXPECT_TRUE(MapIsConsistent(map));
 }
@@ -253,10 +253,10 @@ TEST(Drag, ACancelledDragLeavesNoMarks) {
   MAP& map = *m.map;
   for (int32_t l : m.small.linedefs) map.linedefs[l].selected = 1;
   SELECTION_LIST moved = List({m.small.vertices[0], m.small.vertices[1]});
-  LOOPLIST loops = BeginDragResectoring(map, moved);
-  EXPECT_FALSE(loops.empty());
-  CancelDragResectoring(map, loops);
-  EXPECT_TRUE(loops.empty());
+  DRAGRESECTORING drag = BeginDragResectoring(map, moved);
+  EXPECT_FALSE(drag.loops.empty());
+  CancelDragResectoring(map, drag);
+  EXPECT_TRUE(drag.loops.empty());
   EXPECT_TRUE(MapIsConsistent(map));
 }
 
