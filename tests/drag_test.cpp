@@ -2,10 +2,12 @@
 // then stitching and sector correction at the drop.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/editing.h"
 #include "engine/stitching.h"
+#include "support/exact_check.h"
 #include "support/map_builder.h"
 #include "support/map_check.h"
 #include "support/sector_check.h"
@@ -73,6 +75,59 @@ struct TwoRooms {
   test::Polygon a = test::AddPolygon(*map, Square(0, 0, 128));
   test::Polygon b = test::AddPolygon(*map, Square(192, 0, 128), {.floor = 16});
 };
+
+// Motions that cross no linedef and yet change which area unmoved linedefs lie in, or
+// turn an area inside out: a wall carried over a pillar, a corner pulled so that a wall
+// sweeps over one, a triangle's tip pulled across its base.
+struct MotionCase {
+  const char* name;
+  bool triangle;                   // else two rooms of 256 sharing x = 256, a pillar in the left
+  test::Point pillar;              // the pillar's corner (size 24)
+  std::vector<int> movedVertices;  // of the rooms (v2 (256,256), v3 (256,0)) or the triangle's tip
+  test::Point by;
+  bool pillarEndsRight;
+};
+
+class DragMotion : public ::testing::TestWithParam<MotionCase> {};
+
+TEST_P(DragMotion, LeavesEveryAreaItSweptFacedByTheSectorItNowLiesIn) {
+  const MotionCase& c = GetParam();
+  for (const bool autostitch : {true, false}) {
+    SCOPED_TRACE(autostitch ? "autostitch" : "no autostitch");
+    MapPtr map = test::NewMap();
+    std::vector<int32_t> moved, selected, pillar;
+    int32_t left = -1, right = -1;
+    if (c.triangle) {
+      left = test::AddPolygon(*map, Square(0, 0, 256)).sector;
+      const test::Polygon t = test::AddPolygon(*map, {{64, 64}, {128, 192}, {192, 64}}, {.floor = 8});
+      for (int32_t l : t.linedefs) test::AddBackSide(*map, l, left);
+      moved = {t.vertices[1]};
+    } else {
+      const test::TwoRooms rooms = test::AddTwoRooms(*map, 256);
+      left = rooms.a;
+      right = rooms.b;
+      for (int v : c.movedVertices) moved.push_back(rooms.vertices[static_cast<size_t>(v)]);
+      if (moved.size() == 2) selected = {2};  // the shared wall, in lines mode
+      pillar = test::AddLoop(*map, test::AddPoints(*map, Pillar(c.pillar.x, c.pillar.y, 24)), left);
+    }
+    ASSERT_TRUE(test::ExactlySound(*map));
+
+    Drag(*map, moved, selected, c.by.x, c.by.y, {.autostitch = autostitch});
+
+    EXPECT_TRUE(MapIsConsistent(*map));
+    EXPECT_TRUE(test::ExactlySound(*map));
+    for (int32_t l : pillar) EXPECT_EQ(FrontSector(*map, l), c.pillarEndsRight ? right : left);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DragMotion,
+    ::testing::Values(MotionCase{"AWallCarriedOverAPillar", false, {120, 100}, {2, 3}, {-160, 0}, true},
+                      MotionCase{"AWallCarriedPastAPillar", false, {24, 100}, {2, 3}, {-160, 0}, false},
+                      MotionCase{
+                          "ACornerPulledSoItsWallSweepsOverAPillar", false, {150, 150}, {2}, {-224, 0}, true},
+                      MotionCase{"ATrianglesTipPulledAcrossItsBase", true, {}, {}, {0, -160}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Drag, AVertexDroppedOnAnotherVertexIsMergedIntoIt) {
   TwoRooms rooms;

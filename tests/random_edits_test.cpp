@@ -18,9 +18,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/mapload.h"
@@ -52,6 +54,47 @@ struct Tally {
 // The undo labels of the map window's actions.
 constexpr int kJoinLabel = 48, kMergeLabel = 49, kDragLabel = 50, kDrawLabel = 52, kInsertSectorLabel = 78;
 
+// Where two maps' records first differ, for a report.
+std::string FirstDifference(const MAP& a, const MAP& b) {
+  std::ostringstream out;
+  auto counts = [](const MAP& m) {
+    std::ostringstream c;
+    c << m.iSectors << "/" << m.iLinedefs << "/" << m.iSidedefs << "/" << m.iVertices << "/" << m.iThings;
+    return c.str();
+  };
+  if (counts(a) != counts(b))
+    return "sectors/linedefs/sidedefs/vertices/things " + counts(a) + " against " + counts(b);
+  auto first = [&](const char* kind, const auto* x, const auto* y, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+      if (std::memcmp(&x[i], &y[i], sizeof(x[i])) != 0) {
+        out << kind << " " << i << " differs";
+        if constexpr (std::is_same_v<std::decay_t<decltype(x[i])>, VERTEX>)
+          out << " (" << x[i].x << "," << x[i].y << " flags " << int(x[i].editflags) << " sel "
+              << int(x[i].selected) << " hl " << int(x[i].highlighted) << " against " << y[i].x << ","
+              << y[i].y << " flags " << int(y[i].editflags) << " sel " << int(y[i].selected) << " hl "
+              << int(y[i].highlighted) << ")";
+        return true;
+      }
+    return false;
+  };
+  if (first("sector", a.sectors.get(), b.sectors.get(), a.iSectors) ||
+      first("linedef", a.linedefs.get(), b.linedefs.get(), a.iLinedefs) ||
+      first("sidedef", a.sidedefs.get(), b.sidedefs.get(), a.iSidedefs) ||
+      first("vertex", a.vertices.get(), b.vertices.get(), a.iVertices) ||
+      first("thing", a.things.get(), b.things.get(), a.iThings))
+    return out.str();
+  return "no difference";
+}
+
+// How many sectors no sidedef names.
+int32_t UnusedSectors(const MAP& map) {
+  std::vector<char> used(static_cast<size_t>(map.iSectors), 0);
+  for (int32_t i = 0; i < map.iSidedefs; ++i)
+    if (map.sidedefs[i].sector >= 0 && map.sidedefs[i].sector < map.iSectors)
+      used[map.sidedefs[i].sector] = 1;
+  return static_cast<int32_t>(std::count(used.begin(), used.end(), 0));
+}
+
 // Writes the map alone into a new wad, has zdbsp build its nodes and loads it back for
 // editing: the reason when any of that fails, else empty.
 std::string BuildsWithZdbsp(const MAP& map, const std::string& name) {
@@ -65,8 +108,17 @@ std::string BuildsWithZdbsp(const MAP& map, const std::string& name) {
   MapPtr back = AllocateMapStructure();
   if (!built || MapLoad(back.get(), built.get(), name, MLF_EDIT) != MAPLOAD_OK)
     return "the built map does not load";
-  if (back->iSectors != map.iSectors || back->iLinedefs != map.iLinedefs)
-    return "the built map has other sectors or linedefs";
+  if (back->iSectors != map.iSectors || back->iLinedefs != map.iLinedefs) {
+    std::vector<char> used(static_cast<size_t>(map.iSectors), 0);
+    for (int32_t i = 0; i < map.iSidedefs; ++i)
+      if (map.sidedefs[i].sector >= 0 && map.sidedefs[i].sector < map.iSectors)
+        used[map.sidedefs[i].sector] = 1;
+    std::string unused;
+    for (int32_t i = 0; i < map.iSectors; ++i)
+      if (!used[i]) unused += " " + std::to_string(i);
+    return "the built map has other sectors or linedefs: " + FirstDifference(*back, map) +
+           "; unused:" + unused;
+  }
   if (!test::MapIsConsistent(*back)) return "the built map is not consistent";
   return "";
 }
@@ -122,12 +174,14 @@ class Session {
     }
     ++tally.operations;
     // The window keeps no frame of an action that changed nothing.
-    if (test::SameRecords(map, *before))
-      WithdrawUndo(undo_.undo);
-    else
+    const bool changed = !test::SameRecords(map, *before);
+    if (changed)
       ClearRedoStack(undo_.redo);
+    else
+      WithdrawUndo(undo_.undo);
     if (what.empty()) return;  // nothing to do it on
-    const std::vector<std::string> invariants = test::CheckMap(map);
+    std::vector<std::string> invariants = test::CheckMap(map);
+    if (UnusedSectors(map) > UnusedSectors(*before)) invariants.push_back("a sector left without sidedefs");
     const test::ExactFaults added = test::CheckExactly(map).Without(known);
     if (refused || dragRefused_) {
       ++tally.refused;
@@ -136,7 +190,7 @@ class Session {
     }
     if (invariants.empty() && added.empty()) {
       ++tally.sound;
-      if (Chance(10)) UndoAndRedo(tally, index, what, *before);
+      if (changed && Chance(10)) UndoAndRedo(tally, index, what, *before);
       return;
     }
     // Lines the motion made cross are the person's doing; lines it laid along others are
@@ -148,8 +202,9 @@ class Session {
       Report(tally, index, what, details + added.Describe(8));
     }
     // Undo, as the person would.
-    if (!PerformUndo(undo_) || !test::SameRecords(map, *before)) {
-      Report(tally, index, what, "\n  undo did not give back the map before");
+    if ((changed && !PerformUndo(undo_)) || !test::SameRecords(map, *before)) {
+      Report(tally, index, what,
+             "\n  undo did not give back the map before: " + FirstDifference(map, *before));
       test::CopyRecordsInto(map, *before);
     }
     ClearRedoStack(undo_.redo);
@@ -180,14 +235,15 @@ class Session {
     const MapPtr after = test::CopyOf(map);
     ++tally.undone;
     if (!PerformUndo(undo_) || !test::SameRecords(map, before)) {
-      Report(tally, index, what, "\n  undo did not give back the map before");
+      Report(tally, index, what,
+             "\n  undo did not give back the map before: " + FirstDifference(map, before));
       test::CopyRecordsInto(map, before);
       return;
     }
     if (Chance(30)) return;  // left undone: the next operation discards the redo
     ++tally.redone;
     if (!PerformRedo(undo_) || !test::SameRecords(map, *after)) {
-      Report(tally, index, what, "\n  redo did not give back the map after");
+      Report(tally, index, what, "\n  redo did not give back the map after: " + FirstDifference(map, *after));
       test::CopyRecordsInto(map, *after);
     }
   }

@@ -660,6 +660,9 @@ void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost, int32_t* fa
         const uint16_t sd = SideSidedef(map, l, side);
         if (r >= 0) {
           if (SidedefExists(map, sd)) {
+            // The side may have been its old sector's last.
+            if (map.sidedefs[sd].sector >= 0 && map.sidedefs[sd].sector != r)
+              lost.push_back(map.sidedefs[sd].sector);
             map.sidedefs[sd].sector = static_cast<int16_t>(r);
           } else {
             const int32_t added = AddSidedef(map, r);
@@ -678,6 +681,8 @@ void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost, int32_t* fa
               }
               FlipLinedef(map, l);
             }
+            if (map.sidedefs[map.linedefs[l].s2].sector >= 0)
+              lost.push_back(map.sidedefs[map.linedefs[l].s2].sector);
             DeleteSidedef(map, map.linedefs[l].s2);
             SetLinedefSidedef(map, l, kNoSidedef, 1);
           }
