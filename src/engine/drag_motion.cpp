@@ -96,9 +96,9 @@ int32_t LabelSweptLinesRS(MAP& map, const VERTEX* start) {
   if (swept.empty()) return 0;
   // Boxes that only touch leave the inside untouched, so the comparisons are strict.
   std::sort(swept.begin(), swept.end(), [](const Swept& p, const Swept& q) { return p.minX < q.minX; });
-  int32_t marked = 0;
+  std::vector<int32_t> reached;
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
-    LINEDEF& l = map.linedefs[i];
+    const LINEDEF& l = map.linedefs[i];
     if (Moved(l) || (l.editflags & LEF_RS) == LEF_RS) continue;
     const VERTEX &va = map.vertices[l.v1], &vb = map.vertices[l.v2];
     const Pt a{va.x, va.y}, b{vb.x, vb.y};
@@ -109,13 +109,34 @@ int32_t LabelSweptLinesRS(MAP& map, const VERTEX* start) {
       if (s.minX >= hx) break;  // sorted: no later one reaches this far left
       if (s.maxX <= lx || s.maxY <= ly || s.minY >= hy) continue;
       if (ReachesInto(s, a, b)) {
-        l.editflags |= LEF_RS;
-        ++marked;
+        reached.push_back(i);
         break;
       }
     }
   }
-  return marked;
+  if (reached.empty()) return 0;
+  // A linedef the motion left crossing a moved one reaches into the area that one
+  // swept, so only those reached need be looked at. Where the motion carried linedefs
+  // across others the drop is the person's doing, and deriving what it swept again would
+  // only cost time there.
+  std::vector<int32_t> moved;
+  for (int32_t i = 0; i < map.iLinedefs; ++i)
+    if (Moved(map.linedefs[i])) moved.push_back(i);
+  for (const int32_t i : reached) {
+    const VERTEX &va = map.vertices[map.linedefs[i].v1], &vb = map.vertices[map.linedefs[i].v2];
+    const Pt a{va.x, va.y}, b{vb.x, vb.y};
+    for (const int32_t m : moved) {
+      const VERTEX &vc = map.vertices[map.linedefs[m].v1], &vd = map.vertices[map.linedefs[m].v2];
+      const Pt c{vc.x, vc.y}, d{vd.x, vd.y};
+      if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+          std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+        continue;
+      const int64_t o1 = Cross(a, b, c), o2 = Cross(a, b, d), o3 = Cross(c, d, a), o4 = Cross(c, d, b);
+      if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0))) return 0;
+    }
+  }
+  for (const int32_t i : reached) map.linedefs[i].editflags |= LEF_RS;
+  return static_cast<int32_t>(reached.size());
 }
 
 int32_t TurnInsideOutAreasBack(MAP& map, const VERTEX* start) {

@@ -16,7 +16,9 @@ namespace tessaly {
 // where it lies, which holds every place it passed through): a pillar or a room a
 // wall was carried across, without any linedef crossing another, still names the
 // sector it stood in, and the corrections must derive it again. Exact; linedefs that
-// only touch a swept area are left alone. The number of linedefs marked.
+// only touch a swept area are left alone, and nothing is marked where the motion left a
+// moved linedef crossing an unmoved one (the person's doing). The number of linedefs
+// marked.
 int32_t LabelSweptLinesRS(MAP& map, const VERTEX* start);
 
 // Reverses (ends exchanged, sidedefs kept) every linedef of a boundary walk through a
