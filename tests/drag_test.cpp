@@ -129,6 +129,23 @@ INSTANTIATE_TEST_SUITE_P(
                       MotionCase{"ATrianglesTipPulledAcrossItsBase", true, {}, {}, {0, -160}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A corner of a sliver dragged onto its neighbour: the moved linedef then ends one unit
+// short of the next vertex round, which must not bend it back over the sliver's side.
+TEST(Drag, ALinedefEndingJustShortOfAVertexIsNotBentBackToIt) {
+  MapPtr map = test::NewMap();
+  const int32_t room = test::AddPolygon(*map, Square(0, 0, 200)).sector;
+  const test::Polygon sliver =
+      test::AddPolygon(*map, {{64, 104}, {66, 101}, {62, 101}, {62, 104}, {62, 105}}, {.floor = 8});
+  for (int32_t l : sliver.linedefs) test::AddBackSide(*map, l, room);
+  ASSERT_TRUE(test::ExactlySound(*map));
+
+  EXPECT_TRUE(Drag(*map, {sliver.vertices[2]}, {}, -1, 2));
+
+  EXPECT_TRUE(MapIsConsistent(*map));
+  EXPECT_TRUE(test::ExactlySound(*map));
+  EXPECT_EQ(map->iSectors, 2);
+}
+
 TEST(Drag, AVertexDroppedOnAnotherVertexIsMergedIntoIt) {
   TwoRooms rooms;
   MAP& map = *rooms.map;

@@ -170,6 +170,16 @@ bool AtLinedefEnd(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
   return (a.x == x && a.y == y) || (b.x == x && b.y == y);
 }
 
+// Whether (x, y) lies beside the linedef rather than beyond one of its ends: a split
+// there bends the linedef back over itself, laying a piece along whatever meets that end.
+bool BesideLinedef(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
+  const VERTEX& a = map.vertices[map.linedefs[linedef].v1];
+  const VERTEX& b = map.vertices[map.linedefs[linedef].v2];
+  const int64_t ex = int64_t(b.x) - a.x, ey = int64_t(b.y) - a.y;
+  return (int64_t(x) - a.x) * ex + (int64_t(y) - a.y) * ey > 0 &&
+         (int64_t(x) - b.x) * -ex + (int64_t(y) - b.y) * -ey > 0;
+}
+
 // Splits the linedef at a new vertex at (x, y), marked VEF_LABEL; the new vertex, or
 // -1 with the map unchanged when the records do not fit. The new half lies along the
 // linedef's original segment.
@@ -784,7 +794,9 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
       if (f < 0 || distance > d) break;
       map.vertices[f].editflags |= VEF_LABEL;
       const int32_t x = map.vertices[f].x, y = map.vertices[f].y;
-      if (AtLinedefEnd(map, i, x, y) || (guard && !BendClear(map, i, map.vertices[f]))) continue;
+      if (AtLinedefEnd(map, i, x, y) || !BesideLinedef(map, i, x, y) ||
+          (guard && !BendClear(map, i, map.vertices[f])))
+        continue;
       const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y, originals, changed);
       if (n < 0) continue;
       ReplaceVertexReferencesDeferred(map, f, n, originals, linedefGrid.get(), changed);
