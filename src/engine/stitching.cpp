@@ -170,6 +170,21 @@ bool AtLinedefEnd(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
   return (a.x == x && a.y == y) || (b.x == x && b.y == y);
 }
 
+// Whether a linedef other than `linedef` joins `vertex` to one of its ends: bending the
+// linedef to the vertex would lay a piece along that one and squash the area between
+// them, which may be a whole sliver sector.
+bool JoinedToAnEnd(const MAP& map, int32_t linedef, int32_t vertex) {
+  const LINEDEF& l = map.linedefs[linedef];
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& o = map.linedefs[i];
+    if (i == linedef || (o.editflags & LEF_DOOMED)) continue;
+    if ((o.v1 == vertex && (o.v2 == l.v1 || o.v2 == l.v2)) ||
+        (o.v2 == vertex && (o.v1 == l.v1 || o.v1 == l.v2)))
+      return true;
+  }
+  return false;
+}
+
 // Whether (x, y) lies beside the linedef rather than beyond one of its ends: a split
 // there bends the linedef back over itself, laying a piece along whatever meets that end.
 bool BesideLinedef(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
@@ -794,7 +809,7 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
       if (f < 0 || distance > d) break;
       map.vertices[f].editflags |= VEF_LABEL;
       const int32_t x = map.vertices[f].x, y = map.vertices[f].y;
-      if (AtLinedefEnd(map, i, x, y) || !BesideLinedef(map, i, x, y) ||
+      if (AtLinedefEnd(map, i, x, y) || !BesideLinedef(map, i, x, y) || JoinedToAnEnd(map, i, f) ||
           (guard && !BendClear(map, i, map.vertices[f])))
         continue;
       const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y, originals, changed);
