@@ -146,6 +146,29 @@ TEST(Drag, ALinedefEndingJustShortOfAVertexIsNotBentBackToIt) {
   EXPECT_EQ(map->iSectors, 2);
 }
 
+// A corner of a sliver in a notch of a room's wall pulled into the room, so that the
+// sliver's other corners lie within the stitch distance of its stretched sides: bending
+// those sides to them would squash the sliver flat and leave its sector on a linedef
+// that bounds nothing.
+TEST(Drag, ASliversStretchedSidesAreNotBentToItsOwnCorners) {
+  MapPtr map = test::NewMap();
+  const test::Polygon room =
+      test::AddPolygon(*map, {{0, 0}, {0, 104}, {119, 104}, {120, 104}, {121, 106}, {256, 106}, {256, 0}});
+  const int32_t sliver = test::AddSectorRecord(*map, {.floor = 8});
+  const int32_t tip = test::AddPoint(*map, 119, 107);
+  test::AddLine(*map, room.vertices[2], tip, sliver);
+  test::AddLine(*map, tip, room.vertices[4], sliver);
+  test::AddBackSide(*map, room.linedefs[2], sliver);
+  test::AddBackSide(*map, room.linedefs[3], sliver);
+  ASSERT_TRUE(test::ExactlySound(*map));
+
+  Drag(*map, {room.vertices[2]}, {}, -12, -10);
+
+  EXPECT_TRUE(MapIsConsistent(*map));
+  EXPECT_TRUE(test::ExactlySound(*map));
+  EXPECT_EQ(map->iSectors, 2);
+}
+
 TEST(Drag, AVertexDroppedOnAnotherVertexIsMergedIntoIt) {
   TwoRooms rooms;
   MAP& map = *rooms.map;
