@@ -170,11 +170,14 @@ bool AtLinedefEnd(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
   return (a.x == x && a.y == y) || (b.x == x && b.y == y);
 }
 
-// Whether a linedef other than `linedef` joins `vertex` to one of its ends: bending the
-// linedef to the vertex would lay a piece along that one and squash the area between
-// them, which may be a whole sliver sector.
+// Whether a linedef other than `linedef` joins `vertex`, which lies off it, to one of its
+// ends: bending the linedef to the vertex would lay a piece along that one and squash the
+// area between them, which may be a whole sliver sector. (A vertex the motion left on
+// the linedef only splits it, and the pieces merge with what they lie along.)
 bool JoinedToAnEnd(const MAP& map, int32_t linedef, int32_t vertex) {
   const LINEDEF& l = map.linedefs[linedef];
+  const VERTEX &a = map.vertices[l.v1], &b = map.vertices[l.v2], &p = map.vertices[vertex];
+  if (side_of_lineii(a.x, a.y, b.x, b.y, p.x, p.y) == 0) return false;
   for (int32_t i = 0; i < map.iLinedefs; ++i) {
     const LINEDEF& o = map.linedefs[i];
     if (i == linedef || (o.editflags & LEF_DOOMED)) continue;
