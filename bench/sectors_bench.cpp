@@ -57,14 +57,14 @@ void BM_DragFiftyVerticesAcrossMap12(benchmark::State& state) {
     state.PauseTiming();
     CopyMapRecords(*map, *start);
     state.ResumeTiming();
-    LOOPLIST loops = BeginDragResectoring(*map, vertices);
+    DRAGRESECTORING drag = BeginDragResectoring(*map, vertices);
     int32_t done = 0;
     for (int step = 1; step <= 32; ++step) {
       int32_t dx = total * step / 32 - done, dy = 0;
       MoveDraggedObjects(*map, vertices, SELECTION_LIST{}, dx, dy);
       done += dx;
     }
-    benchmark::DoNotOptimize(FinishDragResectoring(*map, loops, vertices, true, false, settings));
+    benchmark::DoNotOptimize(FinishDragResectoring(*map, drag, vertices, true, false, settings));
   }
 }
 BENCHMARK(BM_DragFiftyVerticesAcrossMap12)->Unit(benchmark::kMillisecond);
@@ -87,13 +87,13 @@ void BM_NudgeFiftyVerticesInMap12(benchmark::State& state) {
     state.PauseTiming();
     CopyMapRecords(*map, *start);
     state.ResumeTiming();
-    LOOPLIST loops = BeginDragResectoring(*map, vertices);
+    DRAGRESECTORING drag = BeginDragResectoring(*map, vertices);
     for (const int32_t up : {1, 1, 0}) {
       int32_t dx = 1, dy = up;
       MoveDraggedObjects(*map, vertices, SELECTION_LIST{}, dx, dy);
     }
     bool opened = false;
-    benchmark::DoNotOptimize(FinishDragResectoring(*map, loops, vertices, true, false, settings, nullptr,
+    benchmark::DoNotOptimize(FinishDragResectoring(*map, drag, vertices, true, false, settings, nullptr,
                                                    report ? &opened : nullptr));
     benchmark::DoNotOptimize(opened);
   }

@@ -2,10 +2,12 @@
 // then stitching and sector correction at the drop.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/editing.h"
 #include "engine/stitching.h"
+#include "support/exact_check.h"
 #include "support/map_builder.h"
 #include "support/map_check.h"
 #include "support/sector_check.h"
@@ -33,7 +35,7 @@ bool Drag(MAP& map, const std::vector<int32_t>& vertices, const std::vector<int3
           int32_t dx, int32_t dy, const DragOptions& options = {}) {
   for (int32_t l : selectedLines) map.linedefs[l].selected = 1;
   SELECTION_LIST moved = List(vertices);
-  LOOPLIST loops = options.paste ? BeginPasteResectoring(map) : BeginDragResectoring(map, moved);
+  DRAGRESECTORING drag = options.paste ? BeginPasteResectoring(map) : BeginDragResectoring(map, moved);
   int32_t doneX = 0, doneY = 0;
   for (int step = 1; step <= options.steps; ++step) {
     int32_t sx = dx * step / options.steps - doneX, sy = dy * step / options.steps - doneY;
@@ -42,10 +44,10 @@ bool Drag(MAP& map, const std::vector<int32_t>& vertices, const std::vector<int3
     doneY += sy;
   }
   bool hookCalled = false;
-  const bool stitched = FinishDragResectoring(map, loops, moved, options.autostitch, options.paste,
+  const bool stitched = FinishDragResectoring(map, drag, moved, options.autostitch, options.paste,
                                               STITCHSETTINGS{2}, [&] { hookCalled = true; });
   EXPECT_EQ(hookCalled, options.autostitch);
-  EXPECT_TRUE(loops.empty());
+  EXPECT_TRUE(drag.loops.empty());
   // The window deselects afterwards; the selected marks are not what is tested here.
   for (int32_t i = 0; i < map.iLinedefs; ++i) map.linedefs[i].selected = 0;
   for (int32_t i = 0; i < map.iSectors; ++i) map.sectors[i].selected = 0;
@@ -73,6 +75,99 @@ struct TwoRooms {
   test::Polygon a = test::AddPolygon(*map, Square(0, 0, 128));
   test::Polygon b = test::AddPolygon(*map, Square(192, 0, 128), {.floor = 16});
 };
+
+// Motions that cross no linedef and yet change which area unmoved linedefs lie in, or
+// turn an area inside out: a wall carried over a pillar, a corner pulled so that a wall
+// sweeps over one, a triangle's tip pulled across its base.
+struct MotionCase {
+  const char* name;
+  bool triangle;                   // else two rooms of 256 sharing x = 256, a pillar in the left
+  test::Point pillar;              // the pillar's corner (size 24)
+  std::vector<int> movedVertices;  // of the rooms (v2 (256,256), v3 (256,0)) or the triangle's tip
+  test::Point by;
+  bool pillarEndsRight;
+};
+
+class DragMotion : public ::testing::TestWithParam<MotionCase> {};
+
+TEST_P(DragMotion, LeavesEveryAreaItSweptFacedByTheSectorItNowLiesIn) {
+  const MotionCase& c = GetParam();
+  for (const bool autostitch : {true, false}) {
+    SCOPED_TRACE(autostitch ? "autostitch" : "no autostitch");
+    MapPtr map = test::NewMap();
+    std::vector<int32_t> moved, selected, pillar;
+    int32_t left = -1, right = -1;
+    if (c.triangle) {
+      left = test::AddPolygon(*map, Square(0, 0, 256)).sector;
+      const test::Polygon t = test::AddPolygon(*map, {{64, 64}, {128, 192}, {192, 64}}, {.floor = 8});
+      for (int32_t l : t.linedefs) test::AddBackSide(*map, l, left);
+      moved = {t.vertices[1]};
+    } else {
+      const test::TwoRooms rooms = test::AddTwoRooms(*map, 256);
+      left = rooms.a;
+      right = rooms.b;
+      for (int v : c.movedVertices) moved.push_back(rooms.vertices[static_cast<size_t>(v)]);
+      if (moved.size() == 2) selected = {2};  // the shared wall, in lines mode
+      pillar = test::AddLoop(*map, test::AddPoints(*map, Pillar(c.pillar.x, c.pillar.y, 24)), left);
+    }
+    ASSERT_TRUE(test::ExactlySound(*map));
+
+    Drag(*map, moved, selected, c.by.x, c.by.y, {.autostitch = autostitch});
+
+    EXPECT_TRUE(MapIsConsistent(*map));
+    EXPECT_TRUE(test::ExactlySound(*map));
+    for (int32_t l : pillar) EXPECT_EQ(FrontSector(*map, l), c.pillarEndsRight ? right : left);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DragMotion,
+    ::testing::Values(MotionCase{"AWallCarriedOverAPillar", false, {120, 100}, {2, 3}, {-160, 0}, true},
+                      MotionCase{"AWallCarriedPastAPillar", false, {24, 100}, {2, 3}, {-160, 0}, false},
+                      MotionCase{
+                          "ACornerPulledSoItsWallSweepsOverAPillar", false, {150, 150}, {2}, {-224, 0}, true},
+                      MotionCase{"ATrianglesTipPulledAcrossItsBase", true, {}, {}, {0, -160}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A corner of a sliver dragged onto its neighbour: the moved linedef then ends one unit
+// short of the next vertex round, which must not bend it back over the sliver's side.
+TEST(Drag, ALinedefEndingJustShortOfAVertexIsNotBentBackToIt) {
+  MapPtr map = test::NewMap();
+  const int32_t room = test::AddPolygon(*map, Square(0, 0, 200)).sector;
+  const test::Polygon sliver =
+      test::AddPolygon(*map, {{64, 104}, {66, 101}, {62, 101}, {62, 104}, {62, 105}}, {.floor = 8});
+  for (int32_t l : sliver.linedefs) test::AddBackSide(*map, l, room);
+  ASSERT_TRUE(test::ExactlySound(*map));
+
+  EXPECT_TRUE(Drag(*map, {sliver.vertices[2]}, {}, -1, 2));
+
+  EXPECT_TRUE(MapIsConsistent(*map));
+  EXPECT_TRUE(test::ExactlySound(*map));
+  EXPECT_EQ(map->iSectors, 2);
+}
+
+// A corner of a sliver in a notch of a room's wall pulled into the room, so that the
+// sliver's other corners lie within the stitch distance of its stretched sides: bending
+// those sides to them would squash the sliver flat and leave its sector on a linedef
+// that bounds nothing.
+TEST(Drag, ASliversStretchedSidesAreNotBentToItsOwnCorners) {
+  MapPtr map = test::NewMap();
+  const test::Polygon room =
+      test::AddPolygon(*map, {{0, 0}, {0, 104}, {119, 104}, {120, 104}, {121, 106}, {256, 106}, {256, 0}});
+  const int32_t sliver = test::AddSectorRecord(*map, {.floor = 8});
+  const int32_t tip = test::AddPoint(*map, 119, 107);
+  test::AddLine(*map, room.vertices[2], tip, sliver);
+  test::AddLine(*map, tip, room.vertices[4], sliver);
+  test::AddBackSide(*map, room.linedefs[2], sliver);
+  test::AddBackSide(*map, room.linedefs[3], sliver);
+  ASSERT_TRUE(test::ExactlySound(*map));
+
+  Drag(*map, {room.vertices[2]}, {}, -12, -10);
+
+  EXPECT_TRUE(MapIsConsistent(*map));
+  EXPECT_TRUE(test::ExactlySound(*map));
+  EXPECT_EQ(map->iSectors, 2);
+}
 
 TEST(Drag, AVertexDroppedOnAnotherVertexIsMergedIntoIt) {
   TwoRooms rooms;
@@ -219,13 +314,13 @@ TEST(Drag, ADropAfterLinedefsWentAwayMakesItsLoopsAfresh) {
   MAP& map = *m.map;
   for (int32_t l : m.small.linedefs) map.linedefs[l].selected = 1;
   SELECTION_LIST moved = List(m.small.vertices);
-  LOOPLIST loops = BeginDragResectoring(map, moved);
-  ASSERT_FALSE(loops.empty());
+  DRAGRESECTORING drag = BeginDragResectoring(map, moved);
+  ASSERT_FALSE(drag.loops.empty());
   int32_t dx = -1500, dy = 500;
   MoveDraggedObjects(map, moved, SELECTION_LIST{}, dx, dy);
   // Something removed the room's last wall behind the drag's back.
   DeleteLinedef(map, m.small.linedefs.back());
-  FinishDragResectoring(map, loops, moved, true, false, STITCHSETTINGS{2});
+  FinishDragResectoring(map, drag, moved, true, false, STITCHSETTINGS{2});
   for (int32_t i = 0; i < map.iLinedefs; ++i) map.linedefs[i].selected = 0;
   EXPECT_TRUE(MapIsConsistent(map));
 }
@@ -253,10 +348,10 @@ TEST(Drag, ACancelledDragLeavesNoMarks) {
   MAP& map = *m.map;
   for (int32_t l : m.small.linedefs) map.linedefs[l].selected = 1;
   SELECTION_LIST moved = List({m.small.vertices[0], m.small.vertices[1]});
-  LOOPLIST loops = BeginDragResectoring(map, moved);
-  EXPECT_FALSE(loops.empty());
-  CancelDragResectoring(map, loops);
-  EXPECT_TRUE(loops.empty());
+  DRAGRESECTORING drag = BeginDragResectoring(map, moved);
+  EXPECT_FALSE(drag.loops.empty());
+  CancelDragResectoring(map, drag);
+  EXPECT_TRUE(drag.loops.empty());
   EXPECT_TRUE(MapIsConsistent(map));
 }
 

@@ -5,9 +5,12 @@
 // correctly, no crossing, no linedef through a vertex), unless the operation was
 // refused and left the map as it was, or a drag's own motion made lines cross, which
 // the test tells apart from the engine's faults by looking at the map before the drop.
-// A faulty state is undone before the session goes on, as a person would, and every
-// hundred operations the session starts again from the map as shipped. Nine drags in
-// ten are ones a person would make (tried until the motion crosses nothing).
+// Sectors are joined and merged too. Every operation is taken on the undo stack as the
+// map window takes it: a faulty state is undone before the session goes on, as a person
+// would, and now and then a sound one is undone and redone; each must give back exactly
+// the map it left. Every hundred operations the session starts again from the map as
+// shipped. Nine drags in ten are ones a person would make (tried until the motion
+// crosses nothing). Some states are written to a wad and built by zdbsp.
 //
 // A short pass runs by default; TESSALY_STRESS=1 runs a long one and prints what it found.
 #include <gtest/gtest.h>
@@ -15,14 +18,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "engine/mapload.h"
+#include "engine/sectors.h"
+#include "engine/undo.h"
 #include "support/edit_session.h"
 #include "support/exact_check.h"
+#include "support/external_support.h"
+#include "support/fixtures.h"
 #include "support/map_check.h"
+#include "wad/wad.h"
 
 namespace tessaly {
 namespace {
@@ -36,12 +47,92 @@ bool LongPass() {
 
 struct Tally {
   int operations = 0, sound = 0, refused = 0, motion = 0, faults = 0;
+  int undone = 0, redone = 0, built = 0;
   std::vector<std::string> reports;
 };
 
+// The undo labels of the map window's actions.
+constexpr int kJoinLabel = 48, kMergeLabel = 49, kDragLabel = 50, kDrawLabel = 52, kInsertSectorLabel = 78;
+
+// Where two maps' records first differ, for a report.
+std::string FirstDifference(const MAP& a, const MAP& b) {
+  std::ostringstream out;
+  auto counts = [](const MAP& m) {
+    std::ostringstream c;
+    c << m.iSectors << "/" << m.iLinedefs << "/" << m.iSidedefs << "/" << m.iVertices << "/" << m.iThings;
+    return c.str();
+  };
+  if (counts(a) != counts(b))
+    return "sectors/linedefs/sidedefs/vertices/things " + counts(a) + " against " + counts(b);
+  auto first = [&](const char* kind, const auto* x, const auto* y, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+      if (std::memcmp(&x[i], &y[i], sizeof(x[i])) != 0) {
+        out << kind << " " << i << " differs";
+        if constexpr (std::is_same_v<std::decay_t<decltype(x[i])>, VERTEX>)
+          out << " (" << x[i].x << "," << x[i].y << " flags " << int(x[i].editflags) << " sel "
+              << int(x[i].selected) << " hl " << int(x[i].highlighted) << " against " << y[i].x << ","
+              << y[i].y << " flags " << int(y[i].editflags) << " sel " << int(y[i].selected) << " hl "
+              << int(y[i].highlighted) << ")";
+        return true;
+      }
+    return false;
+  };
+  if (first("sector", a.sectors.get(), b.sectors.get(), a.iSectors) ||
+      first("linedef", a.linedefs.get(), b.linedefs.get(), a.iLinedefs) ||
+      first("sidedef", a.sidedefs.get(), b.sidedefs.get(), a.iSidedefs) ||
+      first("vertex", a.vertices.get(), b.vertices.get(), a.iVertices) ||
+      first("thing", a.things.get(), b.things.get(), a.iThings))
+    return out.str();
+  return "no difference";
+}
+
+// How many sectors no sidedef names.
+int32_t UnusedSectors(const MAP& map) {
+  std::vector<char> used(static_cast<size_t>(map.iSectors), 0);
+  for (int32_t i = 0; i < map.iSidedefs; ++i)
+    if (map.sidedefs[i].sector >= 0 && map.sidedefs[i].sector < map.iSectors)
+      used[map.sidedefs[i].sector] = 1;
+  return static_cast<int32_t>(std::count(used.begin(), used.end(), 0));
+}
+
+// Writes the map alone into a new wad, has zdbsp build its nodes and loads it back for
+// editing: the reason when any of that fails, else empty.
+std::string BuildsWithZdbsp(const MAP& map, const std::string& name) {
+  test::TempDir dir("random-edits");
+  WadPtr wad = CreateWad();
+  const std::filesystem::path file = dir / "edited.wad";
+  if (!UpdateMapToWadStructure(&map, wad.get(), name, nullptr) || !WriteWad(wad.get(), file))
+    return "the map could not be written";
+  if (!test::BuildNodesWithZdbsp(file, name)) return "zdbsp failed";
+  WadPtr built = OpenWad(file);
+  MapPtr back = AllocateMapStructure();
+  if (!built || MapLoad(back.get(), built.get(), name, MLF_EDIT) != MAPLOAD_OK)
+    return "the built map does not load";
+  if (back->iSectors != map.iSectors || back->iLinedefs != map.iLinedefs) {
+    std::vector<char> used(static_cast<size_t>(map.iSectors), 0);
+    for (int32_t i = 0; i < map.iSidedefs; ++i)
+      if (map.sidedefs[i].sector >= 0 && map.sidedefs[i].sector < map.iSectors)
+        used[map.sidedefs[i].sector] = 1;
+    std::string unused;
+    for (int32_t i = 0; i < map.iSectors; ++i)
+      if (!used[i]) unused += " " + std::to_string(i);
+    return "the built map has other sectors or linedefs: " + FirstDifference(*back, map) +
+           "; unused:" + unused;
+  }
+  if (!test::MapIsConsistent(*back)) return "the built map is not consistent";
+  return "";
+}
+
 class Session {
  public:
-  Session(test::EditSession& s, uint32_t seed) : s_(s), rng_(seed) {}
+  Session(test::EditSession& s, uint32_t seed) : s_(s), rng_(seed) { undo_.map = s_.map.get(); }
+
+  // Starts again from `map` with empty undo and redo stacks.
+  void Restart(const MAP& map) {
+    undo_.undo.reset();
+    undo_.redo.reset();
+    test::CopyRecordsInto(*s_.map, map);
+  }
 
   // One random operation, judged; the map is put back when it was left faulty.
   void Step(Tally& tally, int index) {
@@ -51,7 +142,12 @@ class Session {
     std::string what;
     bool motionCrossed = false, refused = false;
     mendable_ = dragRefused_ = false;
-    switch (Pick(0, 9)) {
+    const int kind = Pick(0, 11);
+    static constexpr int kLabels[] = {kDragLabel,         kDragLabel,         kDragLabel, kDragLabel,
+                                      kDragLabel,         kDragLabel,         kDrawLabel, kDrawLabel,
+                                      kInsertSectorLabel, kInsertSectorLabel, kJoinLabel, kMergeLabel};
+    CreateUndo(undo_, kLabels[kind]);
+    switch (kind) {
       case 0:
       case 1:
         what = DragSector(motionCrossed, known);
@@ -68,13 +164,24 @@ class Session {
       case 7:
         what = DrawNearAVertex();
         break;
-      default:
+      case 8:
+      case 9:
         what = InsertPolygonNearAVertex(refused);
+        break;
+      default:
+        what = JoinNeighbours(kind == 11);
         break;
     }
     ++tally.operations;
+    // The window keeps no frame of an action that changed nothing.
+    const bool changed = !test::SameRecords(map, *before);
+    if (changed)
+      ClearRedoStack(undo_.redo);
+    else
+      WithdrawUndo(undo_.undo);
     if (what.empty()) return;  // nothing to do it on
-    const std::vector<std::string> invariants = test::CheckMap(map);
+    std::vector<std::string> invariants = test::CheckMap(map);
+    if (UnusedSectors(map) > UnusedSectors(*before)) invariants.push_back("a sector left without sidedefs");
     const test::ExactFaults added = test::CheckExactly(map).Without(known);
     if (refused || dragRefused_) {
       ++tally.refused;
@@ -83,6 +190,7 @@ class Session {
     }
     if (invariants.empty() && added.empty()) {
       ++tally.sound;
+      if (changed && Chance(10)) UndoAndRedo(tally, index, what, *before);
       return;
     }
     // Lines the motion made cross are the person's doing; lines it laid along others are
@@ -94,7 +202,19 @@ class Session {
       Report(tally, index, what, details + added.Describe(8));
     }
     // Undo, as the person would.
-    test::CopyRecordsInto(map, *before);
+    if ((changed && !PerformUndo(undo_)) || !test::SameRecords(map, *before)) {
+      Report(tally, index, what,
+             "\n  undo did not give back the map before: " + FirstDifference(map, *before));
+      test::CopyRecordsInto(map, *before);
+    }
+    ClearRedoStack(undo_.redo);
+  }
+
+  // The map's state written out and built, as a person testing the map would.
+  void Build(Tally& tally, int index, const std::string& name) {
+    const std::string why = BuildsWithZdbsp(*s_.map, name);
+    ++tally.built;
+    if (!why.empty()) Report(tally, index, "building the nodes", "\n  " + why);
   }
 
  private:
@@ -106,6 +226,26 @@ class Session {
     std::ostringstream s;
     s << "operation " << index << ": " << what << details;
     tally.reports.push_back(s.str());
+  }
+
+  // Undoes the operation, which must give back `before` exactly, and mostly redoes it,
+  // which must give back what it left.
+  void UndoAndRedo(Tally& tally, int index, const std::string& what, const MAP& before) {
+    MAP& map = *s_.map;
+    const MapPtr after = test::CopyOf(map);
+    ++tally.undone;
+    if (!PerformUndo(undo_) || !test::SameRecords(map, before)) {
+      Report(tally, index, what,
+             "\n  undo did not give back the map before: " + FirstDifference(map, before));
+      test::CopyRecordsInto(map, before);
+      return;
+    }
+    if (Chance(30)) return;  // left undone: the next operation discards the redo
+    ++tally.redone;
+    if (!PerformRedo(undo_) || !test::SameRecords(map, *after)) {
+      Report(tally, index, what, "\n  redo did not give back the map after: " + FirstDifference(map, *after));
+      test::CopyRecordsInto(map, *after);
+    }
   }
 
   int32_t UsedVertex() {
@@ -292,7 +432,27 @@ class Session {
     return what.str();
   }
 
+  // Sectors mode, two sectors that share a linedef selected, then Join (the shared
+  // linedefs kept) or Merge (removed).
+  std::string JoinNeighbours(bool merge) {
+    MAP& map = *s_.map;
+    for (int tries = 0; tries < 20; ++tries) {
+      const int32_t l = Pick(0, map.iLinedefs - 1);
+      const int32_t a = test::SideSectorOf(map, l, 0), b = test::SideSectorOf(map, l, 1);
+      if (a < 0 || b < 0 || a == b) continue;
+      SELECTION_LIST sectors;
+      sectors.items = Chance(50) ? std::vector<int32_t>{a, b} : std::vector<int32_t>{b, a};
+      JoinSelectedSectors(map, sectors, merge);
+      std::ostringstream what;
+      what << (merge ? "merge" : "join") << " of sectors " << sectors.items[0] << " into "
+           << sectors.items[1];
+      return what.str();
+    }
+    return "";
+  }
+
   test::EditSession& s_;
+  UNDOSTATE undo_;
   std::mt19937 rng_;
   bool mendable_ = false;
   bool dragRefused_ = false;
@@ -316,16 +476,23 @@ TEST_P(RandomEditing, EveryStateIsSoundRefusedOrTheDragsOwnFault) {
   Session session(s, c.seed);
   Tally tally;
   // Sessions of a hundred operations from the map as shipped, so that the operations
-  // meet the map's own geometry rather than only each other's leavings.
+  // meet the map's own geometry rather than only each other's leavings; each session's
+  // last state, and in the long pass some others, built by zdbsp.
   const MapPtr original = test::CopyOf(*s.map);
   for (int i = 0; i < operations; ++i) {
-    if (i > 0 && i % 100 == 0) test::CopyRecordsInto(*s.map, *original);
+    if (i > 0 && i % 100 == 0) {
+      session.Build(tally, i - 1, c.map);
+      session.Restart(*original);
+    }
     session.Step(tally, i);
+    if (LongPass() && i % 100 == 49) session.Build(tally, i, c.map);
   }
+  session.Build(tally, operations - 1, c.map);
   std::ostringstream summary;
   summary << c.wad << " " << c.map << " seed " << c.seed << ": " << tally.operations << " operations, "
           << tally.sound << " sound, " << tally.refused << " refused, " << tally.motion
-          << " faulty by the drag's own motion, " << tally.faults << " engine faults";
+          << " faulty by the drag's own motion, " << tally.faults << " engine faults; " << tally.undone
+          << " undone, " << tally.redone << " redone, " << tally.built << " built by zdbsp";
   if (LongPass()) std::printf("%s\n", summary.str().c_str());
   std::string reports;
   for (size_t i = 0; i < tally.reports.size() && i < 10; ++i) reports += "\n" + tally.reports[i];

@@ -75,8 +75,10 @@ TEST(StitchingLabels, RSMarksSpreadFromASelectedRoomToTheSectorInsideIt) {
   EXPECT_EQ(map->linedefs[box[0]].editflags & LEF_ENCLOSED, LEF_ENCLOSED_FRONT);
 
   for (int32_t i = 0; i < map->iLinedefs; ++i) EXPECT_EQ(map->linedefs[i].editflags & LEF_NEWLOOP, 0u);
-  CancelDragResectoring(*map, loops);
-  EXPECT_TRUE(loops.empty());
+  DRAGRESECTORING drag;
+  drag.loops = std::move(loops);
+  CancelDragResectoring(*map, drag);
+  EXPECT_TRUE(drag.loops.empty());
   for (int32_t l : room.linedefs) map->linedefs[l].selected = 0;
   EXPECT_TRUE(MapIsConsistent(*map));
 }

@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/boundary_walk.h"
+#include "engine/drag_motion.h"
 #include "engine/drawing.h"
 #include "engine/mapobjgrid.h"
 
@@ -166,6 +168,34 @@ bool AtLinedefEnd(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
   const VERTEX& a = map.vertices[map.linedefs[linedef].v1];
   const VERTEX& b = map.vertices[map.linedefs[linedef].v2];
   return (a.x == x && a.y == y) || (b.x == x && b.y == y);
+}
+
+// Whether a linedef other than `linedef` joins `vertex`, which lies off it, to one of its
+// ends: bending the linedef to the vertex would lay a piece along that one and squash the
+// area between them, which may be a whole sliver sector. (A vertex the motion left on
+// the linedef only splits it, and the pieces merge with what they lie along.)
+bool JoinedToAnEnd(const MAP& map, int32_t linedef, int32_t vertex) {
+  const LINEDEF& l = map.linedefs[linedef];
+  const VERTEX &a = map.vertices[l.v1], &b = map.vertices[l.v2], &p = map.vertices[vertex];
+  if (side_of_lineii(a.x, a.y, b.x, b.y, p.x, p.y) == 0) return false;
+  for (int32_t i = 0; i < map.iLinedefs; ++i) {
+    const LINEDEF& o = map.linedefs[i];
+    if (i == linedef || (o.editflags & LEF_DOOMED)) continue;
+    if ((o.v1 == vertex && (o.v2 == l.v1 || o.v2 == l.v2)) ||
+        (o.v2 == vertex && (o.v1 == l.v1 || o.v1 == l.v2)))
+      return true;
+  }
+  return false;
+}
+
+// Whether (x, y) lies beside the linedef rather than beyond one of its ends: a split
+// there bends the linedef back over itself, laying a piece along whatever meets that end.
+bool BesideLinedef(const MAP& map, int32_t linedef, int32_t x, int32_t y) {
+  const VERTEX& a = map.vertices[map.linedefs[linedef].v1];
+  const VERTEX& b = map.vertices[map.linedefs[linedef].v2];
+  const int64_t ex = int64_t(b.x) - a.x, ey = int64_t(b.y) - a.y;
+  return (int64_t(x) - a.x) * ex + (int64_t(y) - a.y) * ey > 0 &&
+         (int64_t(x) - b.x) * -ex + (int64_t(y) - b.y) * -ey > 0;
 }
 
 // Splits the linedef at a new vertex at (x, y), marked VEF_LABEL; the new vertex, or
@@ -461,72 +491,6 @@ void LabelDraggingVertices(MAP& map, const SELECTION_LIST& vertices) {
 
 namespace {
 
-struct SideOf {
-  int32_t linedef;
-  int side;
-  bool operator==(const SideOf&) const = default;
-};
-
-// The side after `at` on the boundary of the area on that side, walked with the area
-// on the right (side 0 from the first vertex to the second, side 1 back): at the vertex
-// the walk arrives at, the first linedef turning anticlockwise from the way back, which
-// is the sharpest turn to the right. Exact, so that it holds beside one-unit pieces.
-// A dead end turns the walk round onto the other side.
-// The linedefs at each vertex, in two flat arrays (the walks below build one per call, so
-// it must be cheap: a lookup table's list per vertex costs an allocation each).
-struct Adjacency {
-  std::vector<int32_t> start;  // the linedefs of vertex v are lines[start[v] .. start[v + 1])
-  std::vector<int32_t> lines;
-};
-
-Adjacency BuildAdjacency(const MAP& map) {
-  Adjacency a;
-  const int32_t n = map.iVertices;
-  a.start.assign(static_cast<size_t>(n) + 1, 0);
-  for (int32_t i = 0; i < map.iLinedefs; ++i) {
-    const LINEDEF& l = map.linedefs[i];
-    if ((l.editflags & LEF_NOLOOKUP) || l.v1 >= n || l.v2 >= n) continue;
-    ++a.start[l.v1 + 1];
-    ++a.start[l.v2 + 1];
-  }
-  for (int32_t v = 0; v < n; ++v) a.start[v + 1] += a.start[v];
-  a.lines.resize(static_cast<size_t>(a.start[n]));
-  std::vector<int32_t> fill(a.start.begin(), a.start.end() - 1);
-  for (int32_t i = 0; i < map.iLinedefs; ++i) {
-    const LINEDEF& l = map.linedefs[i];
-    if ((l.editflags & LEF_NOLOOKUP) || l.v1 >= n || l.v2 >= n) continue;
-    a.lines[fill[l.v1]++] = i;
-    a.lines[fill[l.v2]++] = i;
-  }
-  return a;
-}
-
-SideOf NextOnBoundary(const MAP& map, const Adjacency& table, SideOf at) {
-  const LINEDEF& l = map.linedefs[at.linedef];
-  const int32_t pivot = at.side == 0 ? l.v2 : l.v1, from = at.side == 0 ? l.v1 : l.v2;
-  const VERTEX p = map.vertices[pivot];
-  const int64_t ux = int64_t(map.vertices[from].x) - p.x, uy = int64_t(map.vertices[from].y) - p.y;
-  SideOf best{at.linedef, 1 - at.side};
-  int64_t bx = ux, by = uy;
-  bool found = false;
-  if (pivot + 1 >= static_cast<int32_t>(table.start.size())) return best;
-  for (int32_t k = table.start[pivot]; k < table.start[pivot + 1]; ++k) {
-    const int32_t d = table.lines[k];
-    const LINEDEF& ld = map.linedefs[d];
-    if ((ld.v1 == pivot) == (ld.v2 == pivot)) continue;
-    const VERTEX& o = map.vertices[ld.v1 == pivot ? ld.v2 : ld.v1];
-    const int64_t wx = int64_t(o.x) - p.x, wy = int64_t(o.y) - p.y;
-    if (wx == 0 && wy == 0) continue;
-    if (!found || TurnsSooner(ux, uy, wx, wy, bx, by)) {
-      best = {d, ld.v1 == pivot ? 0 : 1};
-      bx = wx;
-      by = wy;
-      found = true;
-    }
-  }
-  return best;
-}
-
 int32_t SideSectorOrNone(const MAP& map, int32_t linedef, int side) {
   const uint16_t sd = SideSidedef(map, linedef, side);
   return SidedefExists(map, sd) ? std::max<int32_t>(map.sidedefs[sd].sector, -1) : -1;
@@ -610,7 +574,6 @@ void MakeTouchedBoundariesAgree(MAP& map, std::vector<int32_t>& lost) {
     return (f & EnclosedMark(side)) || !((f & RSMark(side)) || (f & LEF_MOVED));
   };
   const Adjacency table = BuildAdjacency(map);
-  const int64_t limit = 2 * static_cast<int64_t>(map.iLinedefs) + 2;
   std::vector<uint8_t> seen(2 * static_cast<size_t>(map.iLinedefs), 0);
   std::vector<Settled> settled(static_cast<size_t>(map.iLinedefs));
   std::vector<int32_t> touched;
@@ -618,21 +581,7 @@ void MakeTouchedBoundariesAgree(MAP& map, std::vector<int32_t>& lost) {
   for (int32_t l = 0; l < map.iLinedefs; ++l) {
     for (int side = 0; side < 2; ++side) {
       if (!seed(l, side) || seen[2 * l + side]) continue;
-      const SideOf start{l, side};
-      walk.clear();
-      SideOf at = start;
-      bool closed = false;
-      for (int64_t steps = 0; steps < limit; ++steps) {
-        if (seen[2 * at.linedef + at.side]) break;  // runs into another walk: no closed boundary
-        seen[2 * at.linedef + at.side] = 1;
-        walk.push_back(at);
-        at = NextOnBoundary(map, table, at);
-        if (at == start) {
-          closed = true;
-          break;
-        }
-      }
-      if (!closed) continue;
+      if (!WalkClosedBoundary(map, table, {l, side}, seen, walk)) continue;
       // Votes per sector: trusted first, then all.
       std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> votes;
       auto vote = [&](int32_t sector, bool isTrusted) {
@@ -709,8 +658,9 @@ void CorrectRSSectorReferences(MAP& map) {
   CorrectRSSectorReferences(map, lost);
 }
 
-void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost) {
+void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost, int32_t* facingNothing) {
   BumpRevision(map);
+  if (facingNothing) *facingNothing = 0;
   std::vector<int32_t> marked;
   for (int32_t i = 0; i < map.iLinedefs; ++i)
     if (map.linedefs[i].editflags & LEF_RS) marked.push_back(i);
@@ -738,6 +688,9 @@ void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost) {
         const uint16_t sd = SideSidedef(map, l, side);
         if (r >= 0) {
           if (SidedefExists(map, sd)) {
+            // The side may have been its old sector's last.
+            if (map.sidedefs[sd].sector >= 0 && map.sidedefs[sd].sector != r)
+              lost.push_back(map.sidedefs[sd].sector);
             map.sidedefs[sd].sector = static_cast<int16_t>(r);
           } else {
             const int32_t added = AddSidedef(map, r);
@@ -750,9 +703,14 @@ void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost) {
             line.editflags |= RetryMark(side);
           } else if (r != kHalfLineLabelledHit) {
             if (side == 0) {
-              if (!SidedefExists(map, line.s2)) continue;  // its only sidedef stays
+              if (!SidedefExists(map, line.s2)) {  // its only sidedef stays
+                if (facingNothing) ++*facingNothing;
+                continue;
+              }
               FlipLinedef(map, l);
             }
+            if (map.sidedefs[map.linedefs[l].s2].sector >= 0)
+              lost.push_back(map.sidedefs[map.linedefs[l].s2].sector);
             DeleteSidedef(map, map.linedefs[l].s2);
             SetLinedefSidedef(map, l, kNoSidedef, 1);
           }
@@ -854,7 +812,9 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
       if (f < 0 || distance > d) break;
       map.vertices[f].editflags |= VEF_LABEL;
       const int32_t x = map.vertices[f].x, y = map.vertices[f].y;
-      if (AtLinedefEnd(map, i, x, y) || (guard && !BendClear(map, i, map.vertices[f]))) continue;
+      if (AtLinedefEnd(map, i, x, y) || !BesideLinedef(map, i, x, y) || JoinedToAnEnd(map, i, f) ||
+          (guard && !BendClear(map, i, map.vertices[f])))
+        continue;
       const int32_t n = SplitAtNewVertex(map, linedefGrid.get(), i, x, y, originals, changed);
       if (n < 0) continue;
       ReplaceVertexReferencesDeferred(map, f, n, originals, linedefGrid.get(), changed);
@@ -925,22 +885,27 @@ bool NearestPointOnSnappableLine(const MAP& map, double x, double y, int32_t& qx
 // ---------------------------------------------------------------------------------
 // The drag sequence.
 
-LOOPLIST BeginDragResectoring(MAP& map, const SELECTION_LIST& movedVertices) {
+DRAGRESECTORING BeginDragResectoring(MAP& map, const SELECTION_LIST& movedVertices) {
+  DRAGRESECTORING drag;
   LabelSelectedLinesRS(map);
   // The first loops only spread the marks into the enclosed area; the loops kept are
   // those of the fully marked area.
   LOOPLIST loops = LabelRSLinesLoops(map, true);
   LabelLoopedLinesRS(map, loops);
   DestroyLoopList(loops);
-  loops = LabelRSLinesLoops(map, true);
+  drag.loops = LabelRSLinesLoops(map, true);
   LabelChangingLines(map, movedVertices);
   LabelDraggingVertices(map, movedVertices);
-  return loops;
+  drag.start.assign(map.vertices.get(), map.vertices.get() + map.iVertices);
+  drag.linedefCount = map.iLinedefs;
+  return drag;
 }
 
-LOOPLIST BeginPasteResectoring(MAP& map) {
+DRAGRESECTORING BeginPasteResectoring(MAP& map) {
   LabelSelectedLinesRS(map);
-  return LabelRSLinesLoops(map, true);
+  DRAGRESECTORING drag;
+  drag.loops = LabelRSLinesLoops(map, true);
+  return drag;
 }
 
 bool MoveDraggedObjects(MAP& map, const SELECTION_LIST& vertices, const SELECTION_LIST& things, int32_t& dx,
@@ -1050,7 +1015,6 @@ std::set<std::array<int32_t, 4>> DisagreeingSides(const MAP& map, const std::set
   std::set<std::array<int32_t, 4>> out;
   const Adjacency table = BuildAdjacency(map);
   std::vector<uint8_t> seen(2 * static_cast<size_t>(map.iLinedefs), 0);
-  const int64_t limit = 2 * static_cast<int64_t>(map.iLinedefs) + 2;
   auto bare = [&](int32_t l) {
     return !SidedefExists(map, map.linedefs[l].s1) && !SidedefExists(map, map.linedefs[l].s2);
   };
@@ -1062,21 +1026,7 @@ std::set<std::array<int32_t, 4>> DisagreeingSides(const MAP& map, const std::set
       continue;
     for (int side = 0; side < 2; ++side) {
       if (seen[2 * l + side]) continue;
-      const SideOf start{l, side};
-      walk.clear();
-      SideOf at = start;
-      bool closed = false;
-      for (int64_t steps = 0; steps < limit; ++steps) {
-        if (seen[2 * at.linedef + at.side]) break;
-        seen[2 * at.linedef + at.side] = 1;
-        walk.push_back(at);
-        at = NextOnBoundary(map, table, at);
-        if (at == start) {
-          closed = true;
-          break;
-        }
-      }
-      if (!closed) continue;
+      if (!WalkClosedBoundary(map, table, {l, side}, seen, walk)) continue;
       std::map<int32_t, int32_t> count;
       for (const SideOf& w : walk)
         if (!bare(w.linedef)) ++count[SideSectorOrNone(map, w.linedef, w.side)];
@@ -1101,10 +1051,11 @@ std::set<std::array<int32_t, 4>> DisagreeingSides(const MAP& map, const std::set
 
 }  // namespace
 
-bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& movedVertices, bool autostitch,
-                           bool wasPaste, const STITCHSETTINGS& settings,
+bool FinishDragResectoring(MAP& map, DRAGRESECTORING& drag, const SELECTION_LIST& movedVertices,
+                           bool autostitch, bool wasPaste, const STITCHSETTINGS& settings,
                            const std::function<void()>& beforeStitch, bool* sectorsOpened) {
   BumpRevision(map);
+  LOOPLIST& loops = drag.loops;
   bool stitched = false;
   // Moving vertices leaves every sector as closed as it was: what the drop leaves open
   // where nothing was open before is the drop's failure.
@@ -1116,6 +1067,13 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
       LINEDEF& l = map.linedefs[i];
       if ((l.v1 < in.size() && in[l.v1]) || (l.v2 < in.size() && in[l.v2])) l.editflags |= LEF_MOVED;
     }
+  }
+  // The motion alone, judged from where the vertices stood: only while the records are
+  // those the drag began with.
+  if (!drag.start.empty() && static_cast<int32_t>(drag.start.size()) == map.iVertices &&
+      drag.linedefCount == map.iLinedefs) {
+    TurnInsideOutAreasBack(map, drag.start.data());
+    LabelSweptLinesRS(map, drag.start.data());
   }
   std::vector<int32_t> lost;
   if (autostitch) {
@@ -1142,7 +1100,8 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
   DestroyLoopList(loops);
   loops = LabelRSLinesLoops(map, true);
   LabelRSLinesEnclosure(map, loops);
-  CorrectRSSectorReferences(map, lost);
+  int32_t facingNothing = 0;
+  CorrectRSSectorReferences(map, lost, &facingNothing);
   if (wasPaste) CorrectRSLinesSidedness(map);
   if (sectorsOpened) {
     std::set<Spot> touched;
@@ -1158,20 +1117,22 @@ bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& move
         now.empty() ? now
                     : OpenSpots(before->linedefs.data(), before->linedefs.size(), before->sidedefs.data(),
                                 before->sidedefs.size(), before->vertices.data(), before->vertices.size());
-    *sectorsOpened = !std::includes(then.begin(), then.end(), now.begin(), now.end());
+    // A side left facing the void is as wrong as an open one.
+    *sectorsOpened = facingNothing > 0 || !std::includes(then.begin(), then.end(), now.begin(), now.end());
     // A closed sector may still face the wrong way: a side where the drop worked that
     // names another sector than the rest of the walk round its area.
     if (!*sectorsOpened) *sectorsOpened = !DisagreeingSides(map, touched).empty();
   }
-  CancelDragResectoring(map, loops);
+  CancelDragResectoring(map, drag);
   // An area the corrections gave to its neighbour may have been a sector's last.
   DeleteEmptiedSectors(map, lost);
   return stitched;
 }
 
-void CancelDragResectoring(MAP& map, LOOPLIST& loops) {
+void CancelDragResectoring(MAP& map, DRAGRESECTORING& drag) {
   ClearDraggingFlags(map);
-  DestroyLoopList(loops);
+  DestroyLoopList(drag.loops);
+  drag.start.clear();
 }
 
 }  // namespace tessaly

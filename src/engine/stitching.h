@@ -20,16 +20,20 @@
 //   linedefs and is rebuilt rather than reused (the drag sequence does so).
 //
 // The drag sequence the map window runs:
-//   before the first move   loops = BeginDragResectoring(map, movedVertices)
-//                           (a pasted block: loops = BeginPasteResectoring(map))
+//   before the first move   drag = BeginDragResectoring(map, movedVertices)
+//                           (a pasted block: drag = BeginPasteResectoring(map))
 //   while moving            MoveDraggedObjects(map, vertices, things, dx, dy)
-//   at the drop             FinishDragResectoring(map, loops, movedVertices, ...)
-//   at a drop where the     CancelDragResectoring(map, loops) and withdraw the drag's
+//   at the drop             FinishDragResectoring(map, drag, movedVertices, ...)
+//   at a drop where the     CancelDragResectoring(map, drag) and withdraw the drag's
 //   drag began (the moves   undo frame: a drop without motion changes nothing, even
 //   applied sum to zero;    where the map already has vertices within the stitch
 //   not after a paste)      distance of each other
-//   when cancelled instead  CancelDragResectoring(map, loops), then restore the undo
+//   when cancelled instead  CancelDragResectoring(map, drag), then restore the undo
 //                           frame of the drag
+// The drop compares where the vertices are with where they stood when the drag began
+// (drag_motion.h): what the motion carried walls across is derived again, and an area
+// it turned inside out faces its sectors again. Nothing but the moves may change the
+// records in between; where something did, the drop goes without that comparison.
 // FinishDragResectoring may delete vertices and linedefs: selection lists holding
 // indices must be rebuilt from the selected marks afterwards.
 #pragma once
@@ -83,8 +87,11 @@ void LabelDraggingVertices(MAP& map, const SELECTION_LIST& vertices);
 // a linedef left with no sector on either side is deleted (linedef indices above it
 // change). Adds no linedefs and adds or deletes no vertices. RS and enclosure marks stay.
 void CorrectRSSectorReferences(MAP& map);
-// The same, appending to `lost` every sector that lost a side on the way.
-void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost);
+// The same, appending to `lost` every sector that lost a side on the way and, with
+// `facingNothing` given, counting there the sides kept as the only sidedef of their
+// linedef although no sector was found beside them (a pillar a wall was dragged across
+// now stands outside the map, facing the void).
+void CorrectRSSectorReferences(MAP& map, std::vector<int32_t>& lost, int32_t* facingNothing = nullptr);
 // Flips every RS-marked linedef that is not two-sided and has no front sidedef.
 void CorrectRSLinesSidedness(MAP& map);
 
@@ -104,33 +111,43 @@ bool StitchDraggedVertices(MAP& map, const SELECTION_LIST& vertices, const STITC
 // (outputs untouched) when no linedef qualifies.
 bool NearestPointOnSnappableLine(const MAP& map, double x, double y, int32_t& qx, int32_t& qy);
 
+// What a drag keeps from its start to its drop.
+struct DRAGRESECTORING {
+  LOOPLIST loops;             // the loops of the moved area
+  std::vector<VERTEX> start;  // every vertex as it stood when the drag began (none for a paste)
+  int32_t linedefCount = 0;   // the linedefs there were then
+};
+
 // Before the first move of a drag: marks the re-sectoring lines of the selection and
 // the area it encloses, the changing lines and the dragging vertices; returns the
-// loops the drop needs.
-LOOPLIST BeginDragResectoring(MAP& map, const SELECTION_LIST& movedVertices);
+// loops the drop needs and where every vertex stands.
+DRAGRESECTORING BeginDragResectoring(MAP& map, const SELECTION_LIST& movedVertices);
 // The same for a pasted block, which has no surroundings of its own yet: only the
-// selected lines and the loops they form are marked.
-LOOPLIST BeginPasteResectoring(MAP& map);
+// selected lines and the loops they form are marked, and no places are kept.
+DRAGRESECTORING BeginPasteResectoring(MAP& map);
 // Moves the vertices and things by (dx, dy), first clamping the displacement so that
 // their bounding box stays in the 16-bit range; (dx, dy) receive what was applied.
 // False (nothing moved) when that is zero. Out-of-range indices are skipped.
 bool MoveDraggedObjects(MAP& map, const SELECTION_LIST& vertices, const SELECTION_LIST& things, int32_t& dx,
                         int32_t& dy);
-// At the drop: with autostitch, stitches the moved vertices (calling beforeStitch,
+// At the drop: first turns back what the motion turned inside out and marks for
+// re-sectoring what it carried walls across (unless the records changed since the
+// start); with autostitch, stitches the moved vertices (calling beforeStitch,
 // when given, just before, so that an undo frame can be taken) and corrects sectors;
 // without it, deletes zero-length linedefs. Then derives the loops again, corrects
 // the sectors once more and, after a paste, the sidedness; finally clears every drag
 // mark and destroys the loops. True when anything was stitched. With `sectorsOpened`
 // given, it receives whether the drop left some sector's sides not closed where they
-// were closed before, or a side where it worked naming another sector than the rest of
-// the boundary round its area (a move that turned an area inside out, geometry finer
-// than the stitch and the corrections can follow): the caller then takes the drag back
+// were closed before, a side it derived again facing no sector (the only sidedef of its
+// linedef, kept), or a side where it worked naming another sector than the rest of
+// the boundary round its area (geometry finer than the stitch and the corrections can
+// follow): the caller then takes the drag back
 // (restores its undo frame) rather than keep it.
-bool FinishDragResectoring(MAP& map, LOOPLIST& loops, const SELECTION_LIST& movedVertices, bool autostitch,
-                           bool wasPaste, const STITCHSETTINGS& settings,
+bool FinishDragResectoring(MAP& map, DRAGRESECTORING& drag, const SELECTION_LIST& movedVertices,
+                           bool autostitch, bool wasPaste, const STITCHSETTINGS& settings,
                            const std::function<void()>& beforeStitch = nullptr,
                            bool* sectorsOpened = nullptr);
 // When a drag is abandoned: clears every drag mark and destroys the loops.
-void CancelDragResectoring(MAP& map, LOOPLIST& loops);
+void CancelDragResectoring(MAP& map, DRAGRESECTORING& drag);
 
 }  // namespace tessaly

@@ -225,7 +225,7 @@ struct MAPWINDATA {
   bool toggleOnRelease = false;
   UNDOSTATE undo;  // the map with its undo and redo stacks
   bool modified = false;
-  LOOPLIST dragLoops;
+  DRAGRESECTORING dragResectoring;
   bool autostitch = true;
   THING thingTemplate{};
   const CONFIG* mapOptions = nullptr;

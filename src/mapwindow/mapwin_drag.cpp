@@ -26,7 +26,7 @@ void BeginPreDrag(MAPWINDATA& window) {
 void BeginDragOperation(MAPWINDATA& window) {
   PushUndoFrame(window, kUndoDrag);
   CreateAuxiliarySelection(window);
-  window.dragLoops = BeginDragResectoring(*window.map, window.aux.vertices);
+  window.dragResectoring = BeginDragResectoring(*window.map, window.aux.vertices);
   window.dragOffsetX = window.dragOffsetY = 0;
   window.operation = OP_DRAG;
 }
@@ -91,7 +91,7 @@ void UpdateDraggingState(MAPWINDATA& window, int32_t x, int32_t y) {
 }
 
 void PostDragCleanup(MAPWINDATA& window) {
-  CancelDragResectoring(*window.map, window.dragLoops);
+  CancelDragResectoring(*window.map, window.dragResectoring);
   CleanAuxiliarySelection(window);
   if (window.deselectAfterwards) DeselectAllBruteForce(window);
 }
@@ -108,7 +108,7 @@ void EndDragOperation(MAPWINDATA& window) {
     WaitCursor wait(window);
     bool stitchFrame = false, sectorsOpened = false;
     const bool stitched = FinishDragResectoring(
-        map, window.dragLoops, window.aux.vertices, window.autostitch, paste, window.settings.stitch,
+        map, window.dragResectoring, window.aux.vertices, window.autostitch, paste, window.settings.stitch,
         [&] {
           if (!window.settings.undostitch) return;
           PushUndoFrame(window, kUndoAutostitch);
@@ -163,7 +163,7 @@ PrefabStatus BeginPasteOperation(MAPWINDATA& window, const std::vector<uint8_t>&
   window.operationButton = 0;
   RebuildSelection(window);  // the pasted objects arrive selected
   CreateAuxiliarySelection(window);
-  window.dragLoops = BeginPasteResectoring(map);
+  window.dragResectoring = BeginPasteResectoring(map);
   // The block must not snap onto itself while it follows the mouse.
   LabelDraggingVertices(map, window.aux.vertices);
 

@@ -76,7 +76,7 @@ std::vector<std::string> CheckWindow(const MAPWINDATA& window) {
   if (!dragging) {
     if (!window.aux.vertices.items.empty() || !window.aux.things.items.empty())
       faults.push_back("an auxiliary selection outside a drag");
-    if (!window.dragLoops.empty()) faults.push_back("drag loops outside a drag");
+    if (!window.dragResectoring.loops.empty()) faults.push_back("drag loops outside a drag");
   }
   MapCheckAllowance allow;
   if (dragging) {

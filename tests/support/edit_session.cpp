@@ -105,7 +105,7 @@ DragOutcome Drag(EditSession& session, const Selection& selection, const std::ve
   SELECTION_LIST moved;
   moved.items = DraggedVertices(map, selection);
   DragOutcome out;
-  LOOPLIST loops = BeginDragResectoring(map, moved);
+  DRAGRESECTORING drag = BeginDragResectoring(map, moved);
   for (const Point& m : moves) {
     int32_t dx = m.x, dy = m.y;
     if (MoveDraggedObjects(map, moved, SELECTION_LIST{}, dx, dy)) {
@@ -115,12 +115,12 @@ DragOutcome Drag(EditSession& session, const Selection& selection, const std::ve
   }
   if (beforeDrop) beforeDrop(map);
   if (out.dx == 0 && out.dy == 0) {
-    CancelDragResectoring(map, loops);
+    CancelDragResectoring(map, drag);
   } else {
     out.dropped = true;
     bool opened = false;
     out.stitched =
-        FinishDragResectoring(map, loops, moved, autostitch, false, session.stitch, nullptr, &opened);
+        FinishDragResectoring(map, drag, moved, autostitch, false, session.stitch, nullptr, &opened);
     if (opened) {
       CopyRecordsInto(map, *undo);
       out.refused = true;

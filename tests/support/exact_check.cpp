@@ -212,9 +212,15 @@ void CheckClosure(const MAP& map, const Index& index, std::vector<ExactFault>& o
   }
 }
 
+// A linedef without any sidedef (a drawing not yet closed) bounds no area: the areas on
+// its two sides are one.
+bool Bare(const MAP& map, int32_t l) {
+  return map.linedefs[l].s1 >= map.iSidedefs && map.linedefs[l].s2 >= map.iSidedefs;
+}
+
 // The sector the half-line from `p` in direction (dir * kRay, dir) finds on the facing
-// side of the first linedef it meets (skipping `self`); -1 when that side names none,
-// -2 when it meets nothing.
+// side of the first linedef it meets (skipping `self` and bare linedefs); -1 when that
+// side names none, -2 when it meets nothing.
 int32_t CastSector(const MAP& map, const Index& index, P p, int dir, int32_t self, int32_t* hit) {
   const int64_t dx = dir * kRay, dy = dir;
   int32_t best = -1;
@@ -224,7 +230,7 @@ int32_t CastSector(const MAP& map, const Index& index, P p, int dir, int32_t sel
   for (int32_t r = r0; r <= r1; ++r)
     for (size_t i : index.RowSegments(r)) {
       const Segment& s = index.Segments()[i];
-      if (s.linedef == self) continue;
+      if (s.linedef == self || Bare(map, s.linedef)) continue;
       if (dir > 0 ? s.right < p.x : s.left > p.x) continue;
       if (s.top < p.y - 1 || s.bottom > p.y + 1) continue;
       const int64_t ex = s.b.x - s.a.x, ey = s.b.y - s.a.y;

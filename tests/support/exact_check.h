@@ -5,7 +5,8 @@
 // - closure: the sides of each sector, each directed so that the sector lies on its
 //   right, enter every point as often as they leave it;
 // - facing: a half-line leaving the middle of each side, on that side, first meets a
-//   linedef whose side facing back names the same sector.
+//   linedef whose side facing back names the same sector (passing linedefs without any
+//   sidedef, a drawing not yet closed, which bound no area).
 // The half-line runs in a fixed, almost horizontal direction that no linedef of the
 // 16-bit plane is parallel to and that, from the middle of a linedef, passes through no
 // vertex; so every answer is exact and unambiguous.
