@@ -469,6 +469,8 @@ bool MainFrame::createMapWindow(MAPWINDOWREQUEST& request) {
   if (QMenu* system = window->systemMenu())
     for (QAction* action : system->actions()) action->setShortcuts({});
   mdi_->addSubWindow(window);
+  // The first map fills the area; later ones open at their own size over it.
+  if (mdi_->subWindowList().size() == 1) window->setGeometry(mdi_->viewport()->rect());
   window->show();
   mdi_->setActiveSubWindow(window);
   return true;

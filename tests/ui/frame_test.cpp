@@ -193,6 +193,7 @@ TEST_F(Frame, OpeningAWadThroughTheMenuOpensItsMapInAWindowAndSwitchesTheMenus) 
   EXPECT_TRUE(frame->mapMenuPopup(IDP_EDIT)->menuAction()->isVisible());
   EXPECT_FALSE(frame->noMapMenuPopup(IDP_FILE)->menuAction()->isVisible());
   EXPECT_TRUE(frame->statusPart(MainFrame::kGridStatusPart)->isVisible());
+  EXPECT_EQ(made[0]->geometry(), frame->mdiArea()->viewport()->rect()) << "the first map fills the area";
   OpenMenu(frame->popup(IDP_EDIT));
   EXPECT_EQ(made[0]->menuStates, std::vector<int>{IDP_EDIT}) << "the window sets the popup's states";
 
