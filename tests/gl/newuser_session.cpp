@@ -1,8 +1,8 @@
 // A new user's first two sessions with the editor as the program runs it (start-up, event
 // loop, shutdown), on a copy of freedoom2.wad named on the command line: map selection, MAP01
-// with Doom II, a sector drawn with the mouse, a thing inserted, a vertex dragged and the drag
-// undone, zoom and scroll, Save with zdbsp building the nodes, Exit; then a second start that
-// finds the window, the panels, the grid and the edits as they were left. The saved wad is
+// with Doom II, the IWAD chosen when the editor asks for it, a sector drawn with the mouse, a thing inserted,
+// a vertex dragged and the drag undone, zoom and scroll, Save with zdbsp building the nodes, Exit; then a
+// second start that finds the window, the panels, the grid and the edits as they were left. The saved wad is
 // then read by tessaly-tool, rebuilt by zdbsp and played by Chocolate Doom.
 //
 // Everything is done as a person does it: keys, clicks and the wheel sent to the widgets on
@@ -13,6 +13,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QProcess>
@@ -23,10 +24,12 @@
 
 #include "config/mapconfig.h"
 #include "engine/mapload.h"
+#include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "gl_harness.h"
 #include "mapwindow/widget/mapviewwidget.h"
 #include "mapwindow/widget/mapwindow.h"
+#include "platform/host_qt.h"
 #include "render/mapview.h"
 #include "support/external_support.h"
 #include "support/fixtures.h"
@@ -93,11 +96,24 @@ void Picture(MainFrame& frame, const std::string& name) {
   EXPECT_TRUE(shot.save(QString::fromStdString((test::OutputFolder() / name).string())));
 }
 
-// Map selection: MAP01 (the first row) with Doom II, once for each dialogue shown.
+// Map selection: MAP01 (the first row) with Doom II, once for each dialogue shown; and the
+// file dialogue in which a new user, asked for the game's IWAD, types where it is.
 struct MapSelection {
   QPointer<QWidget> answered;
+  int iwadChosen = 0;
   bool operator()(QWidget* dialog) {
-    if (dialog->objectName() != "116" || dialog == answered) return false;
+    if (dialog == answered) return false;
+    if (dialog->objectName() == kHostFileDialogName) {
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!name) return false;
+      answered = dialog;
+      ++iwadChosen;
+      // Pasted whole: typed key by key, the completer's popup would take the Return.
+      name->setText(QString::fromStdString(test::FreedoomWad("freedoom2.wad").string()));
+      QTest::keyClick(name, Qt::Key_Return);
+      return true;
+    }
+    if (dialog->objectName() != "116") return false;
     answered = dialog;
     auto* combo = test::Child<QComboBox>(dialog, "1031");
     auto* list = test::Child<QListWidget>(dialog, "1034");
@@ -143,17 +159,17 @@ class NewUser : public ::testing::Test {
     if (!fs::exists(test::FreedoomWad("freedoom2.wad"))) GTEST_SKIP() << "freedoom2.wad is not installed";
     fs::create_directories(dir.path / "data" / "ZEPH Tessaly");
     fs::copy_file(test::FreedoomWad("freedoom2.wad"), wad);
-    // The game's IWAD, as the user sets it once in the options.
-    const std::string games = QString::fromStdU16String(MapConfigIDToSubSecName(u"Doom 2")).toStdString();
-    config.WriteEditorConfig("type = \"ZEPH Tessaly Configuration\";\ngameconfigs\n{\n" + games +
-                             "\n{\niwad = \"" + test::FreedoomWad("freedoom2.wad").string() + "\";\n}\n}\n");
   }
 
-  test::EDITORRUN Run(std::function<void(MainFrame&, test::EDITORRUN&)> step) {
+  // Runs the editor with the wad on its command line; `iwadChosen` counts the IWAD's file
+  // dialogues answered.
+  test::EDITORRUN Run(std::function<void(MainFrame&, test::EDITORRUN&)> step, int* iwadChosen = nullptr) {
     MapSelection selection;
-    return test::RunEditorAsAPerson(
+    test::EDITORRUN run = test::RunEditorAsAPerson(
         {"tessaly", wad.string()}, std::move(step),
         [&selection](QWidget* dialog) { return selection(dialog); }, 150000);
+    if (iwadChosen) *iwadChosen = selection.iwadChosen;
+    return run;
   }
 
   test::OptionsEnv config;
@@ -187,145 +203,152 @@ TEST_F(NewUser, EditsSavesExitsAndFindsEverythingAsLeftAtTheNextStart) {
     return ok;
   };
 
-  const test::EDITORRUN first = Run([&](MainFrame& frame, test::EDITORRUN&) {
-    MapWindow* window = CurrentMapWindow(frame);
-    switch (phase) {
-      case kLayout: {
-        // The window where the user wants it, and the info bar closed with its button.
-        frame.setGeometry(100, 60, 1120, 860);
-        if (auto* info = frame.findChild<QDockWidget*>("infobar"))
-          if (auto* close = info->findChild<QAbstractButton*>("qt_dockwidget_closebutton"))
-            QTest::mouseClick(close, Qt::LeftButton);
-        phase = kMap;
-        return;
-      }
-      case kWadListEdge: {
-        // The wad list made wider by its inner edge, dragged with the mouse a step a tick
-        // (the frame moves its edges on a timer of its own).
-        auto* list = frame.findChild<QDockWidget*>("wadlist");
-        if (!list) return (void)(phase = kEdits);
-        if (edgeStep == 0) {
-          wadListWidthBefore = list->width();
-          edge = list->geometry().topRight() + QPoint(3, list->height() / 2);
-          Hover(&frame, edge);
-          QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, edge);
-        } else if (edgeStep <= 6) {
-          Hover(&frame, edge + QPoint(10 * edgeStep, 0), Qt::LeftButton);
-        } else {
-          QTest::mouseRelease(&frame, Qt::LeftButton, Qt::NoModifier, edge + QPoint(60, 0));
-          phase = kEdits;
-        }
-        ++edgeStep;
-        return;
-      }
-      case kMap:
-        if (!window || window->view()->framesDrawn() == 0 || window->record().view.width == 0) return;
-        phase = kWadListEdge;
-        return;
-      case kEdits: {
-        QWidget* view = window->view();
-        const MAP& map = *window->record().map;
-        int32_t start = 0;
-        while (start < map.iThings && map.things[start].type != 1) ++start;
-        if (!check(start < map.iThings, "no player start")) return (void)(phase = kExit);
-        const int32_t px = map.things[start].x, py = map.things[start].y;
-        startX = px;
-        startY = py;
-        view->setFocus();
-        // Closer, with the wheel over the player start, and a finer grid.
-        for (int turn = 0; turn < 40 && window->record().view.zoom < 2; ++turn)
-          Wheel(view, PixelOf(*window, px, py), 120);
-        check(window->record().view.zoom >= 2, "the wheel zoomed in");
-        check(view->rect().contains(PixelOf(*window, px, py)), "the player start stayed in view");
-        Hover(view, PixelOf(*window, px, py));
-        while (window->record().view.gridX > 16) QTest::keyClick(view, Qt::Key_BracketLeft);
-        check(window->record().view.gridX == 16, "the grid went down to 16");
-
-        // A 32 x 32 sector around the start, drawn with the drawsector key and five clicks.
-        const int32_t x0 = (px / 16) * 16 - 16, y0 = (py / 16) * 16 - 16;
-        Hover(view, PixelOf(*window, x0, y0));
-        QTest::keyClick(view, Qt::Key_Insert);
-        for (const auto& [x, y] :
-             {std::pair{x0, y0}, {x0, y0 + 32}, {x0 + 32, y0 + 32}, {x0 + 32, y0}, {x0, y0}})
-          ClickAt(view, PixelOf(*window, x, y));
-        check(map.iSectors == original.sectors + 1 && window->record().operation == OP_NONE,
-              "the sector was drawn");
-
-        // A thing beside it, in things mode with the insert key.
-        const QPoint beside = PixelOf(*window, px + 48, py);
-        Hover(view, beside);
-        QTest::keyClick(view, Qt::Key_T);
-        QTest::keyClick(view, Qt::Key_Insert);
-        ClickAt(view, beside);
-        check(map.iThings == original.things + 1, "the thing was inserted");
-
-        // A corner of the new sector dragged in vertices mode, then the drag undone.
-        QTest::keyClick(view, Qt::Key_V);
-        std::vector<std::pair<int32_t, int32_t>> before;
-        for (int32_t v = 0; v < map.iVertices; ++v) before.emplace_back(map.vertices[v].x, map.vertices[v].y);
-        DragFromTo(view, PixelOf(*window, x0 + 32, y0 + 32), PixelOf(*window, x0 + 48, y0 + 48));
-        bool moved = false;
-        for (int32_t v = 0; v < map.iVertices && v < static_cast<int32_t>(before.size()); ++v)
-          moved = moved || map.vertices[v].x != before[v].first || map.vertices[v].y != before[v].second;
-        check(moved, "the vertex was dragged");
-        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-        bool back = map.iVertices == static_cast<int32_t>(before.size());
-        for (int32_t v = 0; back && v < map.iVertices; ++v)
-          back = map.vertices[v].x == before[v].first && map.vertices[v].y == before[v].second;
-        check(back, "undo put the vertex back");
-        check(map.iSectors == original.sectors + 1 && map.iThings == original.things + 1,
-              "undo kept the rest");
-
-        // A look around: out with the wheel, along with the arrow keys.
-        const float zoom = window->record().view.zoom, left = window->record().view.left;
-        Wheel(view, PixelOf(*window, px, py), -120);
-        check(window->record().view.zoom < zoom, "the wheel zoomed out");
-        for (int key = 0; key < 4; ++key) QTest::keyClick(view, Qt::Key_Right);
-        QTest::keyClick(view, Qt::Key_Down);
-        check(window->record().view.left != left, "the arrow keys scrolled");
-        QTest::keyClick(view, Qt::Key_Left);
-
-        // Save with its key; zdbsp builds the nodes while the editor goes on.
-        framesBeforeSave = window->view()->framesDrawn();
-        zoomBeforeSave = window->record().view.zoom;
-        QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
-        phase = kSaving;
-        return;
-      }
-      case kSaving: {
-        auto* build = frame.statusBar()->findChild<QLabel*>("nodeBuildText");
-        if (build && build->isVisible()) {
-          buildShown = true;
-          // The editor answers the wheel during the build (one turn is enough to tell).
-          if (!answeredDuringBuild) {
-            Wheel(window->view(), middle(*window), 120);
-            answeredDuringBuild = window->record().view.zoom > zoomBeforeSave;
+  int iwadChosen = 0;
+  const test::EDITORRUN first = Run(
+      [&](MainFrame& frame, test::EDITORRUN&) {
+        MapWindow* window = CurrentMapWindow(frame);
+        switch (phase) {
+          case kLayout: {
+            // The window where the user wants it, and the info bar closed with its button.
+            frame.setGeometry(100, 60, 1120, 860);
+            if (auto* info = frame.findChild<QDockWidget*>("infobar"))
+              if (auto* close = info->findChild<QAbstractButton*>("qt_dockwidget_closebutton"))
+                QTest::mouseClick(close, Qt::LeftButton);
+            phase = kMap;
+            return;
           }
-          return;
+          case kWadListEdge: {
+            // The wad list made wider by its inner edge, dragged with the mouse a step a tick
+            // (the frame moves its edges on a timer of its own).
+            auto* list = frame.findChild<QDockWidget*>("wadlist");
+            if (!list) return (void)(phase = kEdits);
+            if (edgeStep == 0) {
+              wadListWidthBefore = list->width();
+              edge = list->geometry().topRight() + QPoint(3, list->height() / 2);
+              Hover(&frame, edge);
+              QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, edge);
+            } else if (edgeStep <= 6) {
+              Hover(&frame, edge + QPoint(10 * edgeStep, 0), Qt::LeftButton);
+            } else {
+              QTest::mouseRelease(&frame, Qt::LeftButton, Qt::NoModifier, edge + QPoint(60, 0));
+              phase = kEdits;
+            }
+            ++edgeStep;
+            return;
+          }
+          case kMap:
+            if (!window || window->view()->framesDrawn() == 0 || window->record().view.width == 0) return;
+            phase = kWadListEdge;
+            return;
+          case kEdits: {
+            QWidget* view = window->view();
+            const MAP& map = *window->record().map;
+            int32_t start = 0;
+            while (start < map.iThings && map.things[start].type != 1) ++start;
+            if (!check(start < map.iThings, "no player start")) return (void)(phase = kExit);
+            const int32_t px = map.things[start].x, py = map.things[start].y;
+            startX = px;
+            startY = py;
+            view->setFocus();
+            // Closer, with the wheel over the player start, and a finer grid.
+            for (int turn = 0; turn < 40 && window->record().view.zoom < 2; ++turn)
+              Wheel(view, PixelOf(*window, px, py), 120);
+            check(window->record().view.zoom >= 2, "the wheel zoomed in");
+            check(view->rect().contains(PixelOf(*window, px, py)), "the player start stayed in view");
+            Hover(view, PixelOf(*window, px, py));
+            while (window->record().view.gridX > 16) QTest::keyClick(view, Qt::Key_BracketLeft);
+            check(window->record().view.gridX == 16, "the grid went down to 16");
+
+            // A 32 x 32 sector around the start, drawn with the drawsector key and five clicks.
+            const int32_t x0 = (px / 16) * 16 - 16, y0 = (py / 16) * 16 - 16;
+            Hover(view, PixelOf(*window, x0, y0));
+            QTest::keyClick(view, Qt::Key_Insert);
+            for (const auto& [x, y] :
+                 {std::pair{x0, y0}, {x0, y0 + 32}, {x0 + 32, y0 + 32}, {x0 + 32, y0}, {x0, y0}})
+              ClickAt(view, PixelOf(*window, x, y));
+            check(map.iSectors == original.sectors + 1 && window->record().operation == OP_NONE,
+                  "the sector was drawn");
+
+            // A thing beside it, in things mode with the insert key.
+            const QPoint beside = PixelOf(*window, px + 48, py);
+            Hover(view, beside);
+            QTest::keyClick(view, Qt::Key_T);
+            QTest::keyClick(view, Qt::Key_Insert);
+            ClickAt(view, beside);
+            check(map.iThings == original.things + 1, "the thing was inserted");
+
+            // A corner of the new sector dragged in vertices mode, then the drag undone.
+            QTest::keyClick(view, Qt::Key_V);
+            std::vector<std::pair<int32_t, int32_t>> before;
+            for (int32_t v = 0; v < map.iVertices; ++v)
+              before.emplace_back(map.vertices[v].x, map.vertices[v].y);
+            DragFromTo(view, PixelOf(*window, x0 + 32, y0 + 32), PixelOf(*window, x0 + 48, y0 + 48));
+            bool moved = false;
+            for (int32_t v = 0; v < map.iVertices && v < static_cast<int32_t>(before.size()); ++v)
+              moved = moved || map.vertices[v].x != before[v].first || map.vertices[v].y != before[v].second;
+            check(moved, "the vertex was dragged");
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+            bool back = map.iVertices == static_cast<int32_t>(before.size());
+            for (int32_t v = 0; back && v < map.iVertices; ++v)
+              back = map.vertices[v].x == before[v].first && map.vertices[v].y == before[v].second;
+            check(back, "undo put the vertex back");
+            check(map.iSectors == original.sectors + 1 && map.iThings == original.things + 1,
+                  "undo kept the rest");
+
+            // A look around: out with the wheel, along with the arrow keys.
+            const float zoom = window->record().view.zoom, left = window->record().view.left;
+            Wheel(view, PixelOf(*window, px, py), -120);
+            check(window->record().view.zoom < zoom, "the wheel zoomed out");
+            for (int key = 0; key < 4; ++key) QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClick(view, Qt::Key_Down);
+            check(window->record().view.left != left, "the arrow keys scrolled");
+            QTest::keyClick(view, Qt::Key_Left);
+
+            // Save with its key; zdbsp builds the nodes while the editor goes on.
+            framesBeforeSave = window->view()->framesDrawn();
+            zoomBeforeSave = window->record().view.zoom;
+            QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+            phase = kSaving;
+            return;
+          }
+          case kSaving: {
+            auto* build = frame.statusBar()->findChild<QLabel*>("nodeBuildText");
+            if (build && build->isVisible()) {
+              buildShown = true;
+              // The editor answers the wheel during the build (one turn is enough to tell).
+              if (!answeredDuringBuild) {
+                Wheel(window->view(), middle(*window), 120);
+                answeredDuringBuild = window->record().view.zoom > zoomBeforeSave;
+              }
+              return;
+            }
+            if (window->isWindowModified()) return;
+            check(window->view()->framesDrawn() > framesBeforeSave, "the view drew during the save");
+            // Out again, far enough to see the new sector among the rooms around it.
+            for (int turn = 0; turn < 40 && window->record().view.zoom > 0.6f; ++turn)
+              Wheel(window->view(), PixelOf(*window, startX, startY), -120);
+            phase = kExit;
+            return;
+          }
+          case kExit:
+            if (!settled.isValid()) settled.start();
+            if (settled.elapsed() < 500) return;
+            if (window) left = LayoutOf(frame, *window);
+            Picture(frame, "newuser_first_session.png");
+            phase = kDone;
+            test::ChooseExit(frame);
+            return;
+          case kDone:
+            return;
         }
-        if (window->isWindowModified()) return;
-        check(window->view()->framesDrawn() > framesBeforeSave, "the view drew during the save");
-        // Out again, far enough to see the new sector among the rooms around it.
-        for (int turn = 0; turn < 40 && window->record().view.zoom > 0.6f; ++turn)
-          Wheel(window->view(), PixelOf(*window, startX, startY), -120);
-        phase = kExit;
-        return;
-      }
-      case kExit:
-        if (!settled.isValid()) settled.start();
-        if (settled.elapsed() < 500) return;
-        if (window) left = LayoutOf(frame, *window);
-        Picture(frame, "newuser_first_session.png");
-        phase = kDone;
-        test::ChooseExit(frame);
-        return;
-      case kDone:
-        return;
-    }
-  });
+      },
+      &iwadChosen);
   for (const std::string& problem : problems) ADD_FAILURE() << problem;
   EXPECT_EQ(first.exitCode, 0);
-  EXPECT_TRUE(first.messages.empty()) << first.messages.front();
+  // A new user is asked once where the game's IWAD is (message 169, answered Yes) and types it.
+  EXPECT_EQ(first.messages,
+            std::vector<std::string>{QString::fromStdU16String(LoadStringFromTable(169)).toStdString()});
+  EXPECT_EQ(iwadChosen, 1);
   EXPECT_TRUE(buildShown) << "the status bar showed the node build";
   EXPECT_TRUE(answeredDuringBuild) << "the wheel zoomed while zdbsp ran";
   const Counts edited{original.sectors + 1, original.things + 1};
@@ -351,7 +374,7 @@ TEST_F(NewUser, EditsSavesExitsAndFindsEverythingAsLeftAtTheNextStart) {
     test::ChooseExit(frame);
   });
   EXPECT_EQ(second.exitCode, 0);
-  EXPECT_TRUE(second.messages.empty()) << second.messages.front();
+  EXPECT_TRUE(second.messages.empty()) << "the IWAD is remembered: " << second.messages.front();
   EXPECT_EQ(found, left);
   EXPECT_EQ(shown, edited);
 
