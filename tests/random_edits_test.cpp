@@ -13,12 +13,18 @@
 // crosses nothing). Some states are written to a wad and built by zdbsp.
 //
 // A short pass runs by default; TESSALY_STRESS=1 runs a long one and prints what it found.
+// TESSALY_RANDOM_DUMP=MAP07:797 writes the map as it stands before that operation to
+// MAP07-before-797.wad in the working folder, and prints the operations that led there
+// since the session last started from the map as shipped, so that a fault can be
+// replayed on its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -43,6 +49,16 @@ using test::Point;
 bool LongPass() {
   const char* v = std::getenv("TESSALY_STRESS");
   return v && *v && std::string(v) != "0";
+}
+
+// The operation before which the map is to be written out, or -1.
+int DumpBefore(const std::string& mapName) {
+  const char* v = std::getenv("TESSALY_RANDOM_DUMP");
+  if (!v) return -1;
+  const std::string spec(v);
+  const size_t colon = spec.find(':');
+  if (colon == std::string::npos || spec.substr(0, colon) != mapName) return -1;
+  return std::atoi(spec.c_str() + colon + 1);
 }
 
 struct Tally {
@@ -129,6 +145,7 @@ class Session {
 
   // Starts again from `map` with empty undo and redo stacks.
   void Restart(const MAP& map) {
+    log_.clear();
     undo_.undo.reset();
     undo_.redo.reset();
     test::CopyRecordsInto(*s_.map, map);
@@ -173,6 +190,7 @@ class Session {
         break;
     }
     ++tally.operations;
+    log_.push_back(std::to_string(index) + ": " + (what.empty() ? "nothing" : what));
     // The window keeps no frame of an action that changed nothing.
     const bool changed = !test::SameRecords(map, *before);
     if (changed)
@@ -208,6 +226,16 @@ class Session {
       test::CopyRecordsInto(map, *before);
     }
     ClearRedoStack(undo_.redo);
+  }
+
+  // Writes the map as it stands to `file` and prints the operations since the last
+  // restart.
+  void Dump(const std::string& name, const std::filesystem::path& file) const {
+    WadPtr wad = CreateWad();
+    const bool written =
+        UpdateMapToWadStructure(s_.map.get(), wad.get(), name, nullptr) && WriteWad(wad.get(), file);
+    std::printf("%s %s\n", written ? "written:" : "could not write", file.c_str());
+    for (const std::string& line : log_) std::printf("  %s\n", line.c_str());
   }
 
   // The map's state written out and built, as a person testing the map would.
@@ -456,6 +484,7 @@ class Session {
   std::mt19937 rng_;
   bool mendable_ = false;
   bool dragRefused_ = false;
+  std::vector<std::string> log_;
 };
 
 struct RandomCase {
@@ -479,11 +508,13 @@ TEST_P(RandomEditing, EveryStateIsSoundRefusedOrTheDragsOwnFault) {
   // meet the map's own geometry rather than only each other's leavings; each session's
   // last state, and in the long pass some others, built by zdbsp.
   const MapPtr original = test::CopyOf(*s.map);
+  const int dump = DumpBefore(c.map);
   for (int i = 0; i < operations; ++i) {
     if (i > 0 && i % 100 == 0) {
       session.Build(tally, i - 1, c.map);
       session.Restart(*original);
     }
+    if (i == dump) session.Dump(c.map, std::string(c.map) + "-before-" + std::to_string(i) + ".wad");
     session.Step(tally, i);
     if (LongPass() && i % 100 == 49) session.Build(tally, i, c.map);
   }
