@@ -180,7 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
         // two vertices.
         Session{"AVertexDroppedOnItsNeighbour",
                 "MAP01",
-                {Polygon({743, -608}, 51, 9, false, 32), DragVertex({800, -576}, {{0, -4}}, false)}}));
+                {Polygon({743, -608}, 51, 9, false, 32), DragVertex({800, -576}, {{0, -4}}, false)}},
+        // A thin room drawn with its upper side first, then a line from below across both
+        // its sides: the two crossings round to one point, which lies below the lower
+        // side. Were the upper side split there first, it would be bent down across the
+        // lower one, and the piece drawn up to the point would take the room's sector.
+        Session{"TwoCrossingsRoundingToOnePoint",
+                "MAP07",
+                {Draw({{544, 80}, {623, 102}, {640, 105}, {542, 79}, {544, 80}}, false),
+                 Draw({{545, 72}, {559, 97}, {544, 79}, {532, 81}, {539, 67}}, true)}}));
 
 }  // namespace
 }  // namespace tessaly

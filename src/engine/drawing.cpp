@@ -310,19 +310,40 @@ bool SegmentsCrossProperly(const VERTEX& a, const VERTEX& b, const VERTEX& c, co
   return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
 }
 
-// The lowest-indexed linedef that the segment crosses properly, or -1.
-int32_t ProperlyCrossedLinedef(const MAP& map, const VERTEX& a, const VERTEX& b) {
+// The linedef whose crossing with the segment a-b lies nearest a (lowest index on a
+// tie), or -1. A crossing is one LinedefCrossesSegment sees, which works at a tenth of
+// a unit and takes a crossing that close to an end of either segment for a touch, or a
+// proper crossing it takes for such a touch (left alone, that would leave two linedefs
+// crossing without a vertex). Nearest first, because the crossing's vertex is rounded:
+// rounded back towards a past a farther crossing's linedef, it would bend the crossed
+// linedef across that one, and the piece drawn to it would take its sectors from walls
+// lying the wrong way round.
+int32_t NearestCrossedLinedef(const MAP& map, const VERTEX& a, const VERTEX& b) {
   const int32_t left = std::min(a.x, b.x), right = std::max(a.x, b.x);
   const int32_t bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+  const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+  int32_t best = -1;
+  double bestAlong = 0;
   for (int32_t l = 0; l < map.iLinedefs; ++l) {
     const VERTEX& c = map.vertices[map.linedefs[l].v1];
     const VERTEX& d = map.vertices[map.linedefs[l].v2];
-    if (std::max(c.x, d.x) < left || std::min(c.x, d.x) > right || std::max(c.y, d.y) < bottom ||
-        std::min(c.y, d.y) > top)
+    // Boxes more than a unit apart cannot share a point even at 0.1-unit resolution.
+    if (std::max(c.x, d.x) < left - 1 || std::min(c.x, d.x) > right + 1 || std::max(c.y, d.y) < bottom - 1 ||
+        std::min(c.y, d.y) > top + 1)
       continue;
-    if (SegmentsCrossProperly(a, b, c, d)) return l;
+    double along = 0;
+    if (!LinedefCrossesSegment(map, l, a.x, a.y, b.x, b.y, &along)) {
+      if (!SegmentsCrossProperly(a, b, c, d)) continue;
+      const int64_t ex = int64_t(d.x) - c.x, ey = int64_t(d.y) - c.y;
+      along = static_cast<double>((int64_t(c.x) - a.x) * ey - (int64_t(c.y) - a.y) * ex) /
+              static_cast<double>(dx * ey - dy * ex);
+    }
+    if (best < 0 || along < bestAlong) {
+      best = l;
+      bestAlong = along;
+    }
   }
-  return -1;
+  return best;
 }
 
 // A new sector T for the area enclosed by the new linedef N (which joined vertex v),
@@ -550,11 +571,7 @@ Step ClickOnce(MAP& map, DRAWOP& op, const CONFIG* configuration, Target& target
       auto at = [&](int32_t vertex, const VERTEX& p) {
         return map.vertices[vertex].x == p.x && map.vertices[vertex].y == p.y;
       };
-      int32_t crossed = LinedefIntersectingSegment(map, a.x, a.y, b.x, b.y, false);
-      // The search above works at a tenth of a unit and takes a crossing that close to
-      // an end of either segment for a touch; left alone, such a crossing would leave
-      // two linedefs crossing without a vertex.
-      if (crossed < 0) crossed = ProperlyCrossedLinedef(map, a, b);
+      const int32_t crossed = NearestCrossedLinedef(map, a, b);
       if (crossed >= 0) {
         const LINEDEF c = map.linedefs[crossed];
         int32_t ix, iy;

@@ -130,6 +130,11 @@ bool PointInSidedefs(const MAP& map, double x, double y, const int32_t* sidedefs
 // the same line by more than a point), or -1.
 int32_t LinedefIntersectingSegment(const MAP& map, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                    bool collinear);
+// Whether one linedef, not parallel to the segment, shares a point with it as
+// LinedefIntersectingSegment judges; `along` (when given) gets where on the segment, 0 at
+// its first end and 1 at its second.
+bool LinedefCrossesSegment(const MAP& map, int32_t linedef, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           double* along);
 // Rounds the point to the grid (sizes taken in 1..32768); the result lies in the
 // 16-bit range.
 void Snap(int32_t& x, int32_t& y, int32_t gridx, int32_t gridy, int32_t offsetx, int32_t offsety);

@@ -281,6 +281,30 @@ bool PointInSidedefs(const MAP& map, double x, double y, const int32_t* sidedefs
   return (crossings & 1) != 0;
 }
 
+bool LinedefCrossesSegment(const MAP& map, int32_t linedef, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           double* along) {
+  const VERTEX& a = FirstVertex(map, linedef);
+  const VERTEX& b = SecondVertex(map, linedef);
+  const int32_t x3 = a.x, y3 = a.y, x4 = b.x, y4 = b.y;
+  const int64_t dx = static_cast<int64_t>(x2) - x1, dy = static_cast<int64_t>(y2) - y1;
+  const int64_t ex = static_cast<int64_t>(x4) - x3, ey = static_cast<int64_t>(y4) - y3;
+  const int64_t denom = dx * ey - dy * ex;
+  if (denom == 0) return false;
+  // Intersection of the supporting lines; a vertical or horizontal line gives its
+  // own coordinate exactly.
+  const int64_t num = (static_cast<int64_t>(x3) - x1) * ey - (static_cast<int64_t>(y3) - y1) * ex;
+  const double t = static_cast<double>(num) / static_cast<double>(denom);
+  double ix = x1 + t * static_cast<double>(dx);
+  double iy = y1 + t * static_cast<double>(dy);
+  if (x3 == x4) ix = x3;
+  if (y3 == y4) iy = y3;
+  if (x1 == x2) ix = x1;
+  if (y1 == y2) iy = y1;
+  if (!InRect(x1, y1, x2, y2, ix, iy) || !InRect(x3, y3, x4, y4, ix, iy)) return false;
+  if (along) *along = t;
+  return true;
+}
+
 int32_t LinedefIntersectingSegment(const MAP& map, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                    bool collinear) {
   const int64_t dx = static_cast<int64_t>(x2) - x1, dy = static_cast<int64_t>(y2) - y1;
@@ -295,8 +319,7 @@ int32_t LinedefIntersectingSegment(const MAP& map, int32_t x1, int32_t y1, int32
         std::min(y3, y4) > maxy + 1)
       continue;
     const int64_t ex = static_cast<int64_t>(x4) - x3, ey = static_cast<int64_t>(y4) - y3;
-    const int64_t denom = dx * ey - dy * ex;
-    if (denom == 0) {
+    if (dx * ey - dy * ex == 0) {
       if (!collinear) continue;
       if (side_of_lineii(x1, y1, x2, y2, x3, y3) != 0 || side_of_lineii(x1, y1, x2, y2, x4, y4) != 0)
         continue;
@@ -308,17 +331,7 @@ int32_t LinedefIntersectingSegment(const MAP& map, int32_t x1, int32_t y1, int32
       if (std::max(s0, l0) < std::min(s1, l1)) return i;
       continue;
     }
-    // Intersection of the supporting lines; a vertical or horizontal line gives its
-    // own coordinate exactly.
-    const int64_t num = (static_cast<int64_t>(x3) - x1) * ey - (static_cast<int64_t>(y3) - y1) * ex;
-    const double t = static_cast<double>(num) / static_cast<double>(denom);
-    double ix = x1 + t * static_cast<double>(dx);
-    double iy = y1 + t * static_cast<double>(dy);
-    if (x3 == x4) ix = x3;
-    if (y3 == y4) iy = y3;
-    if (x1 == x2) ix = x1;
-    if (y1 == y2) iy = y1;
-    if (InRect(x1, y1, x2, y2, ix, iy) && InRect(x3, y3, x4, y4, ix, iy)) return i;
+    if (LinedefCrossesSegment(map, i, x1, y1, x2, y2, nullptr)) return i;
   }
   return -1;
 }
