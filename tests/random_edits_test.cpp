@@ -55,10 +55,10 @@ bool LongPass() {
 int DumpBefore(const std::string& mapName) {
   const char* v = std::getenv("TESSALY_RANDOM_DUMP");
   if (!v) return -1;
-  const std::string spec(v);
-  const size_t colon = spec.find(':');
-  if (colon == std::string::npos || spec.substr(0, colon) != mapName) return -1;
-  return std::atoi(spec.c_str() + colon + 1);
+  const std::string wanted(v);
+  const size_t colon = wanted.find(':');
+  if (colon == std::string::npos || wanted.substr(0, colon) != mapName) return -1;
+  return std::atoi(wanted.c_str() + colon + 1);
 }
 
 struct Tally {

@@ -7,7 +7,7 @@ namespace tessaly {
 namespace {
 
 // The toolbar sizes itself to its buttons; the info bar and the wad list have their sizes.
-constexpr PANELSPEC kSpecs[] = {
+constexpr PANELTRAITS kTraits[] = {
     {u"toolbar", 55, DOCKSIDE_ALL, DOCK_TOP, 0, 0, 0},
     {u"infobar", 19, DOCKSIDE_TOP | DOCKSIDE_BOTTOM, DOCK_BOTTOM, 114, 834, 114},
     {u"wadlist", 18, DOCKSIDE_ALL, DOCK_LEFT, 200, 400, 200},
@@ -30,25 +30,25 @@ uint32_t DockSideBit(int32_t docktype) {
   }
 }
 
-const PANELSPEC& PanelSpec(Panel panel) { return kSpecs[static_cast<int>(panel)]; }
+const PANELTRAITS& PanelTraits(Panel panel) { return kTraits[static_cast<int>(panel)]; }
 
 DOCKPLACEMENT DefaultDockPlacement(Panel panel) {
-  const PANELSPEC& spec = PanelSpec(panel);
+  const PANELTRAITS& traits = PanelTraits(panel);
   DOCKPLACEMENT p;
-  p.docktype = spec.defaultDocktype;
+  p.docktype = traits.defaultDocktype;
   p.visible = 1;
-  p.cxfloat = spec.defaultFloatWidth;
-  p.cyfloat = spec.defaultFloatHeight;
-  p.docksize = spec.defaultDocksize;
+  p.cxfloat = traits.defaultFloatWidth;
+  p.cyfloat = traits.defaultFloatHeight;
+  p.docksize = traits.defaultDocksize;
   return p;
 }
 
 std::optional<DOCKPLACEMENT> StoredDockPlacement(const CONFIG* editorConfig, Panel panel) {
   DOCKPLACEMENT p;
-  if (GetDockWndPosOptions(editorConfig, p, PanelSpec(panel).name) != 1) return std::nullopt;
+  if (GetDockWndPosOptions(editorConfig, p, PanelTraits(panel).name) != 1) return std::nullopt;
   const DOCKPLACEMENT defaults = DefaultDockPlacement(panel);
-  const PANELSPEC& spec = PanelSpec(panel);
-  if (p.docktype != DOCK_FLOATING && !(DockSideBit(p.docktype) & spec.allowedSides)) {
+  const PANELTRAITS& traits = PanelTraits(panel);
+  if (p.docktype != DOCK_FLOATING && !(DockSideBit(p.docktype) & traits.allowedSides)) {
     p.docktype = defaults.docktype;
     p.discriminant = 0;
   }
@@ -60,7 +60,7 @@ std::optional<DOCKPLACEMENT> StoredDockPlacement(const CONFIG* editorConfig, Pan
 }
 
 void StoreDockPlacement(CONFIG* editorConfig, Panel panel, const DOCKPLACEMENT& placement) {
-  SetDockWndPosOptions(editorConfig, placement, PanelSpec(panel).name);
+  SetDockWndPosOptions(editorConfig, placement, PanelTraits(panel).name);
 }
 
 int32_t DockDiscriminant(int32_t docktype, const FRAMERECT& rect) {

@@ -42,7 +42,7 @@ uint32_t DockSideBit(int32_t docktype);  // 0 for floating or an unknown type
 enum class Panel { Toolbar, InfoBar, WadList };
 inline constexpr Panel kPanels[] = {Panel::Toolbar, Panel::InfoBar, Panel::WadList};
 
-struct PANELSPEC {
+struct PANELTRAITS {
   std::u16string_view name;  // its section under "window"
   int caption;               // string-table number of its caption
   uint32_t allowedSides;
@@ -50,7 +50,7 @@ struct PANELSPEC {
   int32_t defaultDocksize;                        // 0: the panel's natural size
   int32_t defaultFloatWidth, defaultFloatHeight;  // 0: the panel's natural size
 };
-const PANELSPEC& PanelSpec(Panel panel);
+const PANELTRAITS& PanelTraits(Panel panel);
 
 // The placement a panel starts with when nothing is stored: docked at its default side, shown.
 DOCKPLACEMENT DefaultDockPlacement(Panel panel);

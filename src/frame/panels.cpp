@@ -141,7 +141,7 @@ FramePanels::FramePanels(MainFrame& frame, CONFIG* editorConfig, const std::vect
   makeDock(Panel::WadList, wadList);
   makeDock(Panel::InfoBar, infoBar);
   makeDock(Panel::Toolbar, toolbar_)
-      ->setTitleBarWidget(new PanelGripper(TableText(PanelSpec(Panel::Toolbar).caption)));
+      ->setTitleBarWidget(new PanelGripper(TableText(PanelTraits(Panel::Toolbar).caption)));
   place(screens);
   frame_.installEventFilter(this);
   syncToolbar();
@@ -150,12 +150,12 @@ FramePanels::FramePanels(MainFrame& frame, CONFIG* editorConfig, const std::vect
 FramePanels::~FramePanels() = default;
 
 QDockWidget* FramePanels::makeDock(Panel panel, QWidget* contents) {
-  const PANELSPEC& spec = PanelSpec(panel);
-  auto* dock = new QDockWidget(TableText(spec.caption), &frame_);
-  dock->setObjectName(QStr(spec.name));
+  const PANELTRAITS& traits = PanelTraits(panel);
+  auto* dock = new QDockWidget(TableText(traits.caption), &frame_);
+  dock->setObjectName(QStr(traits.name));
   dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                     QDockWidget::DockWidgetFloatable);
-  dock->setAllowedAreas(AreasOf(spec.allowedSides));
+  dock->setAllowedAreas(AreasOf(traits.allowedSides));
   dock->setWidget(contents);
   dock->installEventFilter(this);
   connect(dock, &QDockWidget::dockLocationChanged, this, [this, panel] { locationChanged(panel); });
@@ -171,7 +171,7 @@ void FramePanels::place(const std::vector<FRAMERECT>& screens) {
     PANEL& p = panels_[Index(panel)];
     p.remembered = stored ? *stored : DefaultDockPlacement(panel);
     p.lastSide =
-        p.remembered.docktype != DOCK_FLOATING ? p.remembered.docktype : PanelSpec(panel).defaultDocktype;
+        p.remembered.docktype != DOCK_FLOATING ? p.remembered.docktype : PanelTraits(panel).defaultDocktype;
     placements.push_back(p.remembered);
   }
   // Qt lays a side's panels out from left to right (top to bottom), so the right and bottom
@@ -347,7 +347,7 @@ FRAMEPANELHOOKS FramePanels::hooks() {
 void FramePanels::setDraggingWithoutDocking(Panel panel, bool withoutDocking) {
   QDockWidget* dock = panels_[Index(panel)].dock;
   if (!dock) return;
-  dock->setAllowedAreas(withoutDocking ? Qt::NoDockWidgetArea : AreasOf(PanelSpec(panel).allowedSides));
+  dock->setAllowedAreas(withoutDocking ? Qt::NoDockWidgetArea : AreasOf(PanelTraits(panel).allowedSides));
 }
 
 bool FramePanels::eventFilter(QObject* watched, QEvent* event) {

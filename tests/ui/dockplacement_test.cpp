@@ -67,7 +67,7 @@ TEST(DockPlacement, AStoredSectionIsMadeFitForItsPanel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::ScopedMainConfig config;
-    Store(config.get(), PanelSpec(c.panel).name, c.stored);
+    Store(config.get(), PanelTraits(c.panel).name, c.stored);
     const std::optional<DOCKPLACEMENT> loaded = StoredDockPlacement(config.get(), c.panel);
     ASSERT_TRUE(loaded);
     const DOCKPLACEMENT& e = c.expected;
