@@ -46,65 +46,39 @@ std::vector<std::pair<int32_t, int32_t>> PixelsNearVertices(const MAPWINDATA& wi
   return out;
 }
 
-void BM_UpdateHighlightPerMove(benchmark::State& state) {
+// Highlight updates at points near MAP12's vertices, in `mode`; with `changeEachMove` the map
+// changes before every move, so the window's look-up grids are made again each time.
+void HighlightMoves(benchmark::State& state, int32_t mode, bool changeEachMove) {
   MapWinPtr window = Map12Window(state);
   if (!window) return;
+  window->editMode = mode;
   const auto pixels = PixelsNearVertices(*window, 4096);
   size_t i = 0;
   for (auto _ : state) {
+    if (changeEachMove) BumpRevision(*window->map);
     const auto& [x, y] = pixels[i++ % pixels.size()];
     benchmark::DoNotOptimize(UpdateHighlight(*window, x, y));
   }
 }
+
+void BM_UpdateHighlightPerMove(benchmark::State& state) { HighlightMoves(state, EM_ANY, false); }
 BENCHMARK(BM_UpdateHighlightPerMove)->Unit(benchmark::kMicrosecond);
 
 // In sectors mode every move asks which sector holds the mouse (a full scan of the linedefs).
 void BM_UpdateHighlightSectorsModePerMove(benchmark::State& state) {
-  MapWinPtr window = Map12Window(state);
-  if (!window) return;
-  window->editMode = EM_SECTORS;
-  const auto pixels = PixelsNearVertices(*window, 4096);
-  size_t i = 0;
-  for (auto _ : state) {
-    const auto& [x, y] = pixels[i++ % pixels.size()];
-    benchmark::DoNotOptimize(UpdateHighlight(*window, x, y));
-  }
+  HighlightMoves(state, EM_SECTORS, false);
 }
 BENCHMARK(BM_UpdateHighlightSectorsModePerMove)->Unit(benchmark::kMicrosecond);
 
 // The first move after any change of the map makes the window's look-up grids again.
-void BM_UpdateHighlightFirstMoveAfterAChange(benchmark::State& state) {
-  MapWinPtr window = Map12Window(state);
-  if (!window) return;
-  const auto pixels = PixelsNearVertices(*window, 4096);
-  size_t i = 0;
-  for (auto _ : state) {
-    BumpRevision(*window->map);
-    const auto& [x, y] = pixels[i++ % pixels.size()];
-    benchmark::DoNotOptimize(UpdateHighlight(*window, x, y));
-  }
-}
+void BM_UpdateHighlightFirstMoveAfterAChange(benchmark::State& state) { HighlightMoves(state, EM_ANY, true); }
 BENCHMARK(BM_UpdateHighlightFirstMoveAfterAChange)->Unit(benchmark::kMicrosecond);
 
-// The baseline: one nearest-vertex query over the same points, by full scan and by grid.
-void BM_NearestVertexScanPerMove(benchmark::State& state) {
+// The baseline: one nearest-vertex query over the same points, by full scan or by grid.
+void NearestVertexMoves(benchmark::State& state, bool byGrid) {
   MapWinPtr window = Map12Window(state);
   if (!window) return;
-  const auto pixels = PixelsNearVertices(*window, 4096);
-  size_t i = 0;
-  for (auto _ : state) {
-    const auto& [x, y] = pixels[i++ % pixels.size()];
-    int32_t d;
-    benchmark::DoNotOptimize(NearestVertex(*window->map, nullptr, XMOUSE_WIN_TO_MAP(window->view, x),
-                                           YMOUSE_WIN_TO_MAP(window->view, y), &d));
-  }
-}
-BENCHMARK(BM_NearestVertexScanPerMove)->Unit(benchmark::kMicrosecond);
-
-void BM_NearestVertexGridPerMove(benchmark::State& state) {
-  MapWinPtr window = Map12Window(state);
-  if (!window) return;
-  MogPtr grid = CreateVertexMOG(*window->map);
+  MogPtr grid = byGrid ? CreateVertexMOG(*window->map) : nullptr;
   const auto pixels = PixelsNearVertices(*window, 4096);
   size_t i = 0;
   for (auto _ : state) {
@@ -114,6 +88,11 @@ void BM_NearestVertexGridPerMove(benchmark::State& state) {
                                            YMOUSE_WIN_TO_MAP(window->view, y), &d));
   }
 }
+
+void BM_NearestVertexScanPerMove(benchmark::State& state) { NearestVertexMoves(state, false); }
+BENCHMARK(BM_NearestVertexScanPerMove)->Unit(benchmark::kMicrosecond);
+
+void BM_NearestVertexGridPerMove(benchmark::State& state) { NearestVertexMoves(state, true); }
 BENCHMARK(BM_NearestVertexGridPerMove)->Unit(benchmark::kMicrosecond);
 
 // A rubber band from the map's lower-left corner to its centre (a quarter of the map), the
